@@ -1,0 +1,89 @@
+# Shared helpers for the end-to-end tests. Source it from a *_test.sh script:
+#   source "$(dirname "$0")/lib.sh" "$1"
+# It sets BIN (the folder of the built programs), makes a scratch folder
+# (kept on failure, removed on success) and gives expect_ helpers.
+set -u
+BIN=$(cd "${1:?usage: script BIN_DIR}" && pwd)
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/ranklist-e2e.XXXXXX")
+chmod 755 "$SCRATCH"
+FAILURES=0
+CURRENT="(none)"
+
+# scenario NAME: starts a labelled block with a fresh folder $S inside the scratch folder.
+scenario() {
+  CURRENT=$1
+  S="$SCRATCH/$(printf '%s' "$1" | tr -c 'A-Za-z0-9_.-' '_')"
+  mkdir -p "$S"
+  chmod 777 "$S"
+}
+
+fail() {
+  echo "FAIL [$CURRENT]: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+# expect_status WANT GOT
+expect_status() {
+  [ "$1" = "$2" ] || fail "exit status $2, expected $1"
+}
+
+# expect_file_bytes FILE EXPECTED_FILE: byte-for-byte comparison.
+expect_file_bytes() {
+  if ! cmp -s "$1" "$2"; then
+    fail "$1 differs from expected bytes"
+    diff <(od -An -c "$2") <(od -An -c "$1") | head -20 >&2 || true
+  fi
+}
+
+# expect_bytes FILE PRINTF_FORMAT [ARGS...]: FILE holds exactly what printf gives.
+expect_bytes() {
+  local file=$1
+  shift
+  local want
+  want=$(mktemp "$SCRATCH/want.XXXXXX")
+  # shellcheck disable=SC2059
+  printf "$@" >"$want"
+  expect_file_bytes "$file" "$want"
+}
+
+expect_missing() {
+  [ ! -e "$1" ] || fail "$1 exists but should not"
+}
+
+expect_exists() {
+  [ -e "$1" ] || fail "$1 is missing"
+}
+
+# guard_files FILE...: remembers checksums; check_guarded fails if any changed.
+GUARDED=()
+guard_files() {
+  GUARDED=()
+  local f
+  for f in "$@"; do
+    GUARDED+=("$f" "$(sha256sum <"$f" | cut -d' ' -f1)")
+  done
+}
+check_guarded() {
+  local i
+  for ((i = 0; i < ${#GUARDED[@]}; i += 2)); do
+    local now
+    now=$(sha256sum <"${GUARDED[i]}" | cut -d' ' -f1)
+    [ "$now" = "${GUARDED[i + 1]}" ] || fail "${GUARDED[i]} changed during the run"
+  done
+}
+
+# as_nobody CMD...: runs a command as an unprivileged user, since root ignores permissions.
+as_nobody() {
+  setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+}
+
+# finish: call at the end; reports and sets the exit status.
+finish() {
+  if [ "$FAILURES" -eq 0 ]; then
+    rm -rf "$SCRATCH"
+    echo "all scenarios passed"
+    exit 0
+  fi
+  echo "$FAILURES failure(s); scratch kept in $SCRATCH" >&2
+  exit 1
+}
