@@ -1,0 +1,31 @@
+// ranklist: writes the Top User Bulletin of a board. Takes no arguments.
+
+#include <exception>
+
+#include "app/run.h"
+#include "app/run_sequence.h"
+#include "platform/host.h"
+#include "runtime/failure_stop.h"
+
+namespace {
+constexpr int kInternalFault = 255;
+}
+
+int main() {
+  using namespace ranklist;
+  platform::Host host = platform::makeHost();
+  platform::Screen screen(host.sink.get());
+  platform::FileTable files;
+  Run run(files, screen, *host.clock, *host.commands);
+  try {
+    app::runBulletinGenerator(run);
+  } catch (const RunFailure& failure) {
+    return failStop(failure, files, screen, *host.stopOutput);
+  } catch (const std::exception& fault) {
+    screen.flush();
+    host.stopOutput->write("\r\nrun-time error 255 internal fault\r\n");
+    return kInternalFault;
+  }
+  screen.finish();
+  return 0;
+}

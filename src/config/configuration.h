@@ -1,0 +1,28 @@
+#pragma once
+// The run's four settings, one line each of RANKLIST.CFG, taken exactly as
+// read: nothing trimmed, converted or checked.
+
+#include <string>
+
+namespace ranklist {
+struct Run;
+}
+
+namespace ranklist::config {
+
+// The configuration file's fixed name, in the current directory.
+inline constexpr const char* kConfigFileName = "RANKLIST.CFG";
+
+struct Configuration {
+  std::string boardTitle;    // set into the bulletin's title line
+  std::string excludedName;  // users whose name holds this text are left out
+  std::string bulletinPath;  // the plain bulletin; with "C" appended, the colour one
+  std::string userFilePath;  // the board's user file
+};
+
+// Opens RANKLIST.CFG on file number 1, reads its first four lines into
+// run.config and closes number 1. Stops the run on any failure ("File not
+// found", "Input past end of file", "Out of string space", ...).
+void loadConfiguration(Run& run);
+
+}  // namespace ranklist::config

@@ -1,0 +1,221 @@
+#include "platform/file_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "config/text_line.h"
+#include "platform/host_errors.h"
+
+namespace ranklist::platform {
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = 64 * 1024;
+
+enum class SlotKind { kFree, kInput, kRecords, kOutput };
+
+// Reads a text file for the line reader.
+class FdSource : public config::ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  std::size_t read(char* buffer, std::size_t size, Location location) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throwErrno(errno, FailureCode::kPathFileAccessError, location);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+int openOrFail(const std::string& path, int flags, FailureCode missing, FailureCode fallback,
+               Location location) {
+  for (;;) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno == ENOENT) throw RunFailure(missing, location);
+    throwErrno(errno, fallback, location);
+  }
+}
+
+// A folder opens for reading on the host; the program treats it as refused.
+void refuseFolder(int fd, Location location) {
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw RunFailure(FailureCode::kPathFileAccessError, location);
+  }
+}
+
+}  // namespace
+
+struct FileTable::Slot {
+  SlotKind kind = SlotKind::kFree;
+  int fd = -1;
+  HostFile file;
+  std::unique_ptr<config::TextLineReader> reader;
+  std::string pending;  // output not yet written
+};
+
+FileTable::FileTable(const std::string& currentDirectory)
+    : currentDirectory_(absoluteDirectory(currentDirectory)) {
+  for (auto& slot : slots_) slot = std::make_unique<Slot>();
+}
+
+FileTable::~FileTable() {
+  for (int number = 1; number <= kFileNumbers; ++number) {
+    try {
+      close(number, Location{});
+    } catch (const RunFailure&) {
+      // Nothing is left to report to at this point.
+    }
+  }
+}
+
+HostFile FileTable::resolve(std::string_view path, Location location) const {
+  return resolveHostPath(path, currentDirectory_, location);
+}
+
+FileTable::Slot& FileTable::slotFor(int number, Location location) const {
+  if (number < 1 || number > kFileNumbers) {
+    throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
+  }
+  return *slots_[number - 1];
+}
+
+FileTable::Slot& FileTable::freeSlot(int number, Location location) {
+  Slot& slot = slotFor(number, location);
+  if (slot.kind != SlotKind::kFree) throw RunFailure(FailureCode::kFileAlreadyOpen, location);
+  return slot;
+}
+
+bool FileTable::isOpen(int number) const {
+  return number >= 1 && number <= kFileNumbers && slots_[number - 1]->kind != SlotKind::kFree;
+}
+
+void FileTable::openInput(int number, std::string_view path, Location location) {
+  Slot& slot = freeSlot(number, location);
+  HostFile file = resolve(path, location);
+  int fd = openOrFail(file.path, O_RDONLY, FailureCode::kFileNotFound, FailureCode::kFileNotFound,
+                      location);
+  refuseFolder(fd, location);
+  slot.kind = SlotKind::kInput;
+  slot.fd = fd;
+  slot.file = std::move(file);
+  slot.reader = std::make_unique<config::TextLineReader>(std::make_unique<FdSource>(fd));
+}
+
+void FileTable::openOutput(int number, std::string_view path, Location location) {
+  Slot& slot = freeSlot(number, location);
+  HostFile file = resolve(path, location);
+  for (const auto& other : slots_) {
+    if (other->kind != SlotKind::kFree && sameHostFile(other->file, file)) {
+      throw RunFailure(FailureCode::kFileAlreadyOpen, location);
+    }
+  }
+  int fd = openOrFail(file.path, O_WRONLY | O_CREAT | O_TRUNC, FailureCode::kPathNotFound,
+                      FailureCode::kTooManyFiles, location);
+  slot.kind = SlotKind::kOutput;
+  slot.fd = fd;
+  slot.file = std::move(file);
+  slot.pending.reserve(kWriteBuffer);
+}
+
+void FileTable::openRecords(int number, std::string_view path, Location location) {
+  Slot& slot = freeSlot(number, location);
+  HostFile file = resolve(path, location);
+  int fd = -1;
+  for (;;) {
+    fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) break;
+    if (errno == EINTR) continue;
+    if (errno != ENOENT) throwErrno(errno, FailureCode::kPathFileAccessError, location);
+    // Missing: create it empty, and read it like any other.
+    fd = openOrFail(file.path, O_RDONLY | O_CREAT, FailureCode::kPathNotFound,
+                    FailureCode::kPathFileAccessError, location);
+    break;
+  }
+  refuseFolder(fd, location);
+  slot.kind = SlotKind::kRecords;
+  slot.fd = fd;
+  slot.file = std::move(file);
+}
+
+std::uint64_t FileTable::length(int number, Location location) {
+  Slot& slot = slotFor(number, location);
+  if (slot.kind == SlotKind::kFree) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
+  struct stat info;
+  if (::fstat(slot.fd, &info) != 0) throwErrno(errno, FailureCode::kPathFileAccessError, location);
+  return static_cast<std::uint64_t>(info.st_size) + slot.pending.size();
+}
+
+void FileTable::readRecord(int number, std::uint64_t index, std::span<char> record,
+                           Location location) {
+  Slot& slot = slotFor(number, location);
+  if (slot.kind != SlotKind::kRecords) {
+    throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
+  }
+  const auto offset = static_cast<off_t>(index * record.size());
+  ssize_t got;
+  do {
+    got = ::pread(slot.fd, record.data(), record.size(), offset);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throwErrno(errno, FailureCode::kPathFileAccessError, location);
+  std::memset(record.data() + got, 0, record.size() - static_cast<std::size_t>(got));
+}
+
+config::TextLineReader& FileTable::lineReader(int number, Location location) {
+  Slot& slot = slotFor(number, location);
+  if (slot.kind != SlotKind::kInput) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
+  return *slot.reader;
+}
+
+void FileTable::write(int number, std::string_view bytes, Location location) {
+  Slot& slot = slotFor(number, location);
+  if (slot.kind != SlotKind::kOutput) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
+  slot.pending.append(bytes);
+  if (slot.pending.size() >= kWriteBuffer) flush(slot, location);
+}
+
+void FileTable::flush(Slot& slot, Location location) {
+  std::size_t done = 0;
+  while (done < slot.pending.size()) {
+    ssize_t put = ::write(slot.fd, slot.pending.data() + done, slot.pending.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    // A short write is a full disk; the file is closed at once without the rest.
+    int error = put == 0 ? ENOSPC : errno;
+    ::close(slot.fd);
+    slot = Slot{};
+    throwErrno(error, FailureCode::kPathFileAccessError, location);
+  }
+  slot.pending.clear();
+}
+
+void FileTable::close(int number, Location location) {
+  Slot& slot = slotFor(number, location);
+  if (slot.kind == SlotKind::kFree) return;
+  if (slot.kind == SlotKind::kOutput) flush(slot, location);  // frees the slot if it fails
+  int fd = slot.fd;
+  bool wasOutput = slot.kind == SlotKind::kOutput;
+  slot = Slot{};
+  if (::close(fd) != 0 && wasOutput && errno != EINTR) {
+    throwErrno(errno, FailureCode::kPathFileAccessError, location);
+  }
+}
+
+void FileTable::closeAll(Location location) {
+  for (int number = 1; number <= kFileNumbers; ++number) close(number, location);
+}
+
+}  // namespace ranklist::platform

@@ -1,0 +1,44 @@
+#pragma once
+// Finds a name-form path on the host file system, whose names may be long
+// and whose letter case matters.
+//
+// Each component is matched against the entries of its directory by name
+// form: an entry matches when its own name, brought into the name form,
+// equals the component's form ("users" on disk matches "USERS"). Among
+// several matches the entry named exactly as written wins, then the one named
+// exactly in the canonical form, then the first in byte order. A last
+// component that matches nothing names a new file under its canonical
+// (upper-case) name.
+
+#include <cstdint>
+#include <string>
+
+#include "config/path_form.h"
+#include "runtime/failure.h"
+
+namespace ranklist::platform {
+
+struct HostFile {
+  std::string path;  // absolute host path
+  bool exists = false;
+  std::uint64_t device = 0;  // of the file a link leads to, when it exists
+  std::uint64_t inode = 0;
+};
+
+// The absolute form of the host's current directory (or of `directory`).
+std::string absoluteDirectory(const std::string& directory);
+
+// Finds `form` below `currentDirectory` (absolute). Throws RunFailure
+// "Path not found" when a directory of the path does not exist.
+HostFile resolveHostPath(const config::PathForm& form, const std::string& currentDirectory,
+                         Location location);
+
+// The path form followed by the host lookup.
+HostFile resolveHostPath(std::string_view path, const std::string& currentDirectory,
+                         Location location);
+
+// Two paths name the same file when their host paths are equal, or when both
+// exist and share device and inode.
+bool sameHostFile(const HostFile& a, const HostFile& b);
+
+}  // namespace ranklist::platform

@@ -1,0 +1,30 @@
+#include "runtime/failure_stop.h"
+
+#include "platform/file_table.h"
+#include "platform/screen.h"
+#include "runtime/locations.h"
+
+namespace ranklist {
+
+int failStop(const RunFailure& failure, platform::FileTable& files, platform::Screen& screen,
+             StopOutput& output) {
+  screen.flush();  // what the screen was given comes before the report
+  output.write(formatReport(failure.code(), failure.location()));
+  for (int number = 1; number <= platform::kFileNumbers; ++number) {
+    try {
+      files.close(number, loc::failStopClose(number));
+    } catch (const RunFailure& closing) {
+      output.write(formatReport(closing.code(), closing.location()));
+    }
+  }
+  if (output.interactive()) {
+    output.write("\r\n");
+    output.write(kClosingLine);
+    output.pause();
+    output.write("\r\n");
+  }
+  screen.finish();
+  return static_cast<int>(failure.code());
+}
+
+}  // namespace ranklist

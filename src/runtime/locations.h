@@ -1,0 +1,62 @@
+#pragma once
+// Every place that can fail, as printed after " at address ". The first group
+// is the run step (1-7; 0 for the failure stop itself), the second the
+// operation within it. Passes of the rankings use 0x1n, 0x2n, 0x3n.
+// README.md lists the same table for sysops.
+
+#include "runtime/failure.h"
+
+namespace ranklist::loc {
+
+// Step 1: free file number 1.
+inline constexpr Location kStartClose{1, 1};
+
+// Step 2: the configuration file.
+inline constexpr Location kConfigOpen{2, 1};
+inline constexpr Location kConfigReadTitle{2, 2};
+inline constexpr Location kConfigReadExcluded{2, 3};
+inline constexpr Location kConfigReadBulletin{2, 4};
+inline constexpr Location kConfigReadUserFile{2, 5};
+inline constexpr Location kConfigClose{2, 6};
+
+// Step 4: the user file scan.
+inline constexpr Location kScanClose{4, 1};
+inline constexpr Location kScanOpenUserFile{4, 2};
+inline constexpr Location kScanUserFileLength{4, 3};
+inline constexpr Location kScanOpenWorkFile{4, 4};
+inline constexpr Location kScanReadRecord{4, 5};
+inline constexpr Location kScanWriteWorkLine{4, 6};
+
+// Step 5: the rankings. Closes first, then per pass p (1-3) the operations
+// 0xp1 run the sort command, 0xp2 close number 1, 0xp3 open the work file,
+// 0xp4 read a line; 0x0040 is the closing close-all.
+inline constexpr Location kRankCloseUserFile{5, 1};
+inline constexpr Location kRankCloseNumber2{5, 2};
+inline constexpr Location kRankCloseWorkFile{5, 3};
+inline constexpr Location rankPass(int pass, int operation) {
+  return Location{5, static_cast<std::uint16_t>(0x10 * pass + operation)};
+}
+inline constexpr int kPassRunCommand = 1;
+inline constexpr int kPassClose = 2;
+inline constexpr int kPassOpen = 3;
+inline constexpr int kPassReadLine = 4;
+inline constexpr Location kRankCloseAll{5, 0x40};
+
+// Step 6: the bulletin.
+inline constexpr Location kBulletinPlainName{6, 1};
+inline constexpr Location kBulletinColourName{6, 2};
+inline constexpr Location kBulletinSameFile{6, 3};
+inline constexpr Location kBulletinOpenPlain{6, 4};
+inline constexpr Location kBulletinOpenColour{6, 5};
+inline constexpr Location kBulletinWritePlain{6, 6};
+inline constexpr Location kBulletinWriteColour{6, 7};
+
+// Step 7: the closing close-all, which completes the bulletin files.
+inline constexpr Location kEndCloseAll{7, 1};
+
+// The failure stop closing file number n after a report.
+inline constexpr Location failStopClose(int number) {
+  return Location{0, static_cast<std::uint16_t>(number)};
+}
+
+}  // namespace ranklist::loc

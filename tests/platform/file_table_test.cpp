@@ -1,0 +1,104 @@
+#include "platform/file_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/text_line.h"
+#include "test_support.h"
+
+namespace ranklist::platform {
+namespace {
+
+using ranklist::testing::readFile;
+using ranklist::testing::ScratchDir;
+using ranklist::testing::writeFile;
+
+TEST(FileTable, NumbersHoldOneFileEach) {
+  ScratchDir dir;
+  writeFile(dir / "A.TXT", "a\r\n");
+  FileTable files(dir.path());
+  files.close(2, Location{});  // free: nothing happens
+  files.openInput(1, "a.txt", Location{});
+  EXPECT_TRUE(files.isOpen(1));
+  EXPECT_RUN_FAILURE(files.openInput(1, "A.TXT", Location{}), FailureCode::kFileAlreadyOpen);
+  EXPECT_RUN_FAILURE(files.openOutput(1, "B.TXT", Location{}), FailureCode::kFileAlreadyOpen);
+  EXPECT_RUN_FAILURE(files.openOutput(2, "A.TXT", Location{}), FailureCode::kFileAlreadyOpen);
+  EXPECT_EQ(config::readTextLine(files, 1, Location{}), "a");
+  EXPECT_RUN_FAILURE(config::readTextLine(files, 2, Location{}),
+                     FailureCode::kBadFileNameOrNumber);
+  files.closeAll(Location{});
+  EXPECT_FALSE(files.isOpen(1));
+  // Reopening starts over from the first byte.
+  files.openInput(1, "A.TXT", Location{});
+  EXPECT_EQ(config::readTextLine(files, 1, Location{}), "a");
+}
+
+TEST(FileTable, OutputIsBufferedCreatedUnderTheCanonicalNameAndReplaces) {
+  ScratchDir dir;
+  writeFile(dir / "OLD", std::string(1000, 'o'));
+  FileTable files(dir.path());
+  files.openOutput(1, "old", Location{});
+  files.openOutput(2, "new.txt", Location{});
+  files.write(1, "new\r\n", Location{});
+  files.write(2, std::string(200000, 'n'), Location{});
+  EXPECT_EQ(readFile(dir / "OLD"), "");  // still in the buffer
+  files.closeAll(Location{});
+  EXPECT_EQ(readFile(dir / "OLD"), "new\r\n");
+  EXPECT_EQ(readFile(dir / "NEW.TXT"), std::string(200000, 'n'));
+}
+
+TEST(FileTable, FullDiskIsReportedAndTheNumberFreed) {
+  ScratchDir dir;
+  std::filesystem::create_symlink("/dev/full", dir / "FULL");
+  FileTable files(dir.path());
+  files.openOutput(3, "FULL", Location{});
+  files.write(3, "small", Location{});
+  EXPECT_RUN_FAILURE(files.close(3, Location{}), FailureCode::kDiskFull);
+  EXPECT_FALSE(files.isOpen(3));
+  files.openOutput(3, "FULL", Location{});
+  EXPECT_RUN_FAILURE(files.write(3, std::string(100000, 'x'), Location{}), FailureCode::kDiskFull);
+  EXPECT_FALSE(files.isOpen(3));
+}
+
+TEST(FileTable, RecordsAreReadAtTheirOffsets) {
+  ScratchDir dir;
+  std::string bytes;
+  for (char c : {'a', 'b', 'c'}) bytes += std::string(128, c);
+  writeFile(dir / "USERS", bytes + "tail");
+  FileTable files(dir.path());
+  files.openRecords(1, "Users", Location{});
+  EXPECT_EQ(files.length(1, Location{}), 3 * 128u + 4);
+  std::string record(128, '?');
+  files.readRecord(1, 2, record, Location{});
+  EXPECT_EQ(record, std::string(128, 'c'));
+  files.readRecord(1, 3, record, Location{});  // past the last whole record
+  EXPECT_EQ(record, "tail" + std::string(124, '\0'));
+  files.closeAll(Location{});
+  EXPECT_EQ(readFile(dir / "USERS"), bytes + "tail");
+}
+
+TEST(FileTable, MissingRecordFileIsCreatedEmptyAndFoldersAreRefused) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "BBS");
+  FileTable files(dir.path());
+  files.openRecords(1, "bbs\\users.dat", Location{});
+  EXPECT_EQ(files.length(1, Location{}), 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "BBS/USERS.DAT"));
+  files.close(1, Location{});
+  EXPECT_RUN_FAILURE(files.openRecords(1, "BBS", Location{}), FailureCode::kPathFileAccessError);
+  EXPECT_RUN_FAILURE(files.openRecords(1, "NOPE\\USERS", Location{}), FailureCode::kPathNotFound);
+  EXPECT_RUN_FAILURE(files.openRecords(1, "", Location{}), FailureCode::kBadFileNameOrNumber);
+  EXPECT_FALSE(files.isOpen(1));
+}
+
+TEST(FileTable, InputRefusals) {
+  ScratchDir dir;
+  FileTable files(dir.path());
+  EXPECT_RUN_FAILURE(files.openInput(1, "MISSING", Location{}), FailureCode::kFileNotFound);
+  EXPECT_RUN_FAILURE(files.openInput(1, "A?", Location{}), FailureCode::kBadFileName);
+  EXPECT_RUN_FAILURE(files.openOutput(1, "NODIR\\X", Location{}), FailureCode::kPathNotFound);
+}
+
+}  // namespace
+}  // namespace ranklist::platform

@@ -1,0 +1,132 @@
+#pragma once
+// Shared helpers of the unit tests: scratch folders, file bytes, fakes for the
+// host stand-ins, and a whole run context built from them.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run.h"
+#include "platform/clock.h"
+#include "platform/command_runner.h"
+#include "platform/file_table.h"
+#include "platform/screen.h"
+#include "runtime/failure.h"
+#include "runtime/failure_stop.h"
+
+namespace ranklist::testing {
+
+// A folder of its own for one test: removed when the test passed, kept (and
+// named in the output) when it failed.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ranklist-test.XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~ScratchDir() {
+    if (::testing::Test::HasFailure()) {
+      std::cerr << "scratch kept: " << path_ << "\n";
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+inline void writeFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Expects `action` to throw RunFailure with `code`.
+#define EXPECT_RUN_FAILURE(action, failureCode)                                   \
+  do {                                                                            \
+    try {                                                                         \
+      action;                                                                     \
+      ADD_FAILURE() << "expected " << ::ranklist::messageText(failureCode);       \
+    } catch (const ::ranklist::RunFailure& failure) {                             \
+      EXPECT_EQ(::ranklist::messageText(failure.code()),                          \
+                ::ranklist::messageText(failureCode));                            \
+    }                                                                             \
+  } while (0)
+
+// A screen sink that keeps what it was given, as text: clear as "{clear fg bg}",
+// colours as "{fg bg}", line ends as "\n", text as it is.
+class RecordingSink : public platform::ScreenSink {
+ public:
+  void clear(int fg, int bg) override { log += "{clear " + colours(fg, bg) + "}"; }
+  void setColours(int fg, int bg) override { log += "{" + colours(fg, bg) + "}"; }
+  void text(std::string_view bytes) override { log += bytes; }
+  void lineEnd() override { log += "\n"; }
+  void flush() override { ++flushes; }
+  void finish() override { ++finishes; }
+
+  std::string log;
+  int flushes = 0;
+  int finishes = 0;
+
+ private:
+  static std::string colours(int fg, int bg) { return std::to_string(fg) + " " + std::to_string(bg); }
+};
+
+// A command runner that records the commands and runs a test's action for each.
+class FakeCommandRunner : public platform::CommandRunner {
+ public:
+  void run(std::string_view command, Location location) override {
+    commands.emplace_back(command);
+    if (action) action(std::string(command), location);
+  }
+  std::vector<std::string> commands;
+  std::function<void(const std::string&, Location)> action;
+};
+
+class FakeStopOutput : public StopOutput {
+ public:
+  explicit FakeStopOutput(bool isInteractive = false) : interactive_(isInteractive) {}
+  void write(std::string_view bytes) override { written += bytes; }
+  bool interactive() override { return interactive_; }
+  void pause() override { written += "<pause>"; }
+  std::string written;
+
+ private:
+  bool interactive_;
+};
+
+// A whole run context in a scratch folder with a screen model, a recording
+// sink, a fixed date (2026-12-23) and a fake command runner.
+struct TestRun {
+  ScratchDir dir;
+  RecordingSink sink;
+  platform::Screen screen{&sink};
+  platform::FixedClock clock{platform::Date{2026, 12, 23}};
+  FakeCommandRunner commands;
+  platform::FileTable files{dir.path()};
+  Run run{files, screen, clock, commands};
+
+  std::string path(std::string_view name) const { return dir / name; }
+};
+
+}  // namespace ranklist::testing
