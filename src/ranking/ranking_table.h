@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace ranklist::ranking {
 
@@ -15,5 +16,10 @@ struct RankEntry {
 };
 
 using RankingTable = std::array<RankEntry, kRankedEntries>;
+
+// An entry text as it may be shown or written: bytes 0-31 and 127 become
+// blanks, so a caller's name never carries control sequences into the
+// bulletin, the terminal or a pipe. The tables keep the bytes as they are.
+std::string displayText(std::string_view text);
 
 }  // namespace ranklist::ranking

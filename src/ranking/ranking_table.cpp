@@ -1,0 +1,14 @@
+#include "ranking/ranking_table.h"
+
+namespace ranklist::ranking {
+
+std::string displayText(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = ' ';
+  }
+  return shown;
+}
+
+}  // namespace ranklist::ranking
