@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The run as a whole: configuration failures before the banner, exit statuses,
+# and the closing line on a terminal.
+source "$(dirname "$0")/lib.sh" "$1"
+
+scenario "no configuration file"
+(cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
+expect_status 53 $?
+expect_bytes "$S/out" '\r\nFile not found in module RANKLIST at address 0002:0001\r\n'
+expect_bytes "$S/err" ''
+
+scenario "three-line configuration"
+printf 'Title\r\nSysop\r\nB5\r\n' >"$S/RANKLIST.CFG"
+guard_files "$S/RANKLIST.CFG"
+(cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
+expect_status 62 $?
+expect_bytes "$S/out" '\r\nInput past end of file in module RANKLIST at address 0002:0005\r\n'
+check_guarded
+
+scenario "bad configurations stop before the banner and change nothing"
+check_config() {  # want_status want_message printf-format-of-config
+  local want=$1 message=$2 location=$3
+  shift 3
+  rm -rf "$S"/*
+  # shellcheck disable=SC2059
+  printf "$@" >"$S/RANKLIST.CFG"
+  guard_files "$S/RANKLIST.CFG"
+  local before
+  before=$(ls -la "$S" | sort)
+  (cd "$S" && "$BIN/ranklist" >"$SCRATCH/out" 2>/dev/null </dev/null)
+  expect_status "$want" $?
+  expect_bytes "$SCRATCH/out" "\r\n$message in module RANKLIST at address $location\r\n"
+  check_guarded
+  [ "$before" = "$(ls -la "$S" | sort)" ] || fail "folder changed for: $message"
+}
+check_config 62 "Input past end of file" 0002:0002 ''
+check_config 62 "Input past end of file" 0002:0003 'a\nb\nc\nd\n'
+check_config 62 "Input past end of file" 0002:0005 'a\r\nb\r\nc\r\n\032d\r\n'
+check_config 62 "Input past end of file" 0002:0004 'a\r\n\0b\0\r\n'
+check_config 14 "Out of string space" 0002:0002 "%040000d\r\nb\r\nc\r\nd\r\n" 0
+
+scenario "configuration folder and unreadable configuration"
+mkdir "$S/RANKLIST.CFG"
+(cd "$S" && "$BIN/ranklist" >out 2>/dev/null </dev/null)
+expect_status 75 $?
+expect_bytes "$S/out" '\r\nPath/File access error in module RANKLIST at address 0002:0001\r\n'
+rmdir "$S/RANKLIST.CFG"
+printf 'a\r\nb\r\nc\r\nd\r\n' >"$S/RANKLIST.CFG"
+chmod 000 "$S/RANKLIST.CFG"
+(cd "$S" && as_nobody "$BIN/ranklist" >"$SCRATCH/nobody.out" 2>/dev/null </dev/null)
+expect_status 75 $?
+expect_bytes "$SCRATCH/nobody.out" '\r\nPath/File access error in module RANKLIST at address 0002:0001\r\n'
+
+scenario "empty user file path stops after the banner"
+printf 'Title\r\nSysop\r\nB5\r\n\r\n' >"$S/RANKLIST.CFG"
+(cd "$S" && "$BIN/ranklist" >out 2>/dev/null </dev/null)
+expect_status 52 $?
+expect_bytes "$S/out" '%s\r\n\r\n%s\r\n\r\nWorking, Please wait...\r\n\r\nBad file name or number in module RANKLIST at address 0004:0002\r\n' \
+  "RANKLIST 1.0 - Top User Bulletin Generator by its team" \
+  "Home: the ranklist project. Contact: its issues"
+
+# on_terminal CMD: runs CMD in $S on an 80x25 tmux terminal; sets $screen to the pane's text.
+on_terminal() {
+  local sock="ranklist-run-test-$$"
+  tmux -L "$sock" kill-server 2>/dev/null
+  tmux -L "$sock" new-session -d -x 80 -y 25 -c "$S" \
+    "env LANG=C.UTF-8 TERM=xterm $1; echo \"status=\$?\"; tmux -L '$sock' wait-for -S done; sleep 30"
+  timeout 20 tmux -L "$sock" wait-for done || fail "ranklist on a terminal did not end"
+  screen=$(tmux -L "$sock" capture-pane -p)
+  tmux -L "$sock" kill-server 2>/dev/null
+}
+
+scenario "failure on a terminal adds the closing line and returns at once"
+on_terminal "'$BIN/ranklist'"
+want=$'\nFile not found in module RANKLIST at address 0002:0001\n\nHit any key to return to system\nstatus=53'
+[ "$(printf '%s' "$screen" | head -5)" = "$want" ] || fail "terminal shows: $screen"
+
+scenario "closing line absent when only stdin is redirected"
+on_terminal "'$BIN/ranklist' </dev/null"
+want=$'\nFile not found in module RANKLIST at address 0002:0001\nstatus=53'
+[ "$(printf '%s' "$screen" | head -3)" = "$want" ] || fail "terminal shows: $screen"
+
+finish
