@@ -1,0 +1,165 @@
+// mkusers: writes a synthetic user file of 128-byte records for demos, tests and benchmarks.
+//
+//   mkusers [--count N] [--seed S] FILE
+//
+// Exit status: 0 on success, 1 when FILE cannot be written, 2 for a usage error. Every error
+// is one line on stderr.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "user_generator.h"
+
+namespace {
+
+using ranklist::mkusers::kRecordSize;
+using ranklist::mkusers::UserGenerator;
+
+constexpr int kExitOk = 0;
+constexpr int kExitIoError = 1;
+constexpr int kExitUsage = 2;
+
+constexpr std::uint64_t kDefaultCount = 500;
+constexpr std::uint64_t kMaxCount = 50'000'000;
+constexpr std::size_t kRecordsPerWrite = 8192;  // 1 MiB per write
+
+constexpr char kHelp[] =
+    "usage: mkusers [--count N] [--seed S] FILE\n"
+    "Writes N synthetic 128-byte user records to FILE, replacing it.\n"
+    "  --count N  number of records, 0 to 50000000 (default 500)\n"
+    "  --seed S   generator seed, 0 to 18446744073709551615 (default 1);\n"
+    "             the same count and seed give the same bytes\n"
+    "  --help     show this help\n";
+
+struct Options {
+  std::uint64_t count = kDefaultCount;
+  std::uint64_t seed = ranklist::mkusers::kDefaultSeed;
+  std::string file;
+  bool help = false;
+};
+
+// The outcome of reading the arguments: options, or the text of a usage error.
+struct ParsedArgs {
+  Options options;
+  std::string error;
+};
+
+// Decimal digits only: no sign, no blanks, nothing after the number.
+std::optional<std::uint64_t> parseNumber(std::string_view text, std::uint64_t max) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || stop != end || value > max) return std::nullopt;
+  return value;
+}
+
+// Reads the arguments left to right; stops at --help or at the first error.
+ParsedArgs parseArgs(int argc, char** argv) {
+  ParsedArgs parsed;
+  Options& options = parsed.options;
+  bool haveFile = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (haveFile) return {options, "unexpected argument: " + std::string(arg)};
+      options.file = arg;
+      haveFile = true;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return parsed;
+    }
+    const std::string_view name = arg.substr(0, arg.find('='));
+    if (name != "--count" && name != "--seed") {
+      return {options, "unknown option: " + std::string(arg)};
+    }
+    std::string_view value;
+    if (name.size() < arg.size()) {
+      value = arg.substr(name.size() + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return {options, std::string(name) + " needs a value"};
+    }
+    const bool isCount = name == "--count";
+    const std::uint64_t max = isCount ? kMaxCount : UINT64_MAX;
+    const std::optional<std::uint64_t> number = parseNumber(value, max);
+    if (!number) {
+      return {options, std::string(name) + ": not a number from 0 to " + std::to_string(max) +
+                           ": " + std::string(value)};
+    }
+    (isCount ? options.count : options.seed) = *number;
+  }
+  if (!haveFile) parsed.error = "missing FILE (usage: mkusers [--count N] [--seed S] FILE)";
+  return parsed;
+}
+
+// Writes all of `data`; returns 0, or the error number of the failure.
+int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;  // a write that takes nothing will never finish the file
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Writes the records through one large buffer; returns 0, or the error number of the failure.
+int writeRecords(int fd, const Options& options) {
+  const UserGenerator generator(options.seed);
+  std::vector<std::uint8_t> buffer(kRecordsPerWrite * kRecordSize);
+  for (std::uint64_t done = 0; done < options.count;) {
+    const std::uint64_t records = std::min<std::uint64_t>(options.count - done, kRecordsPerWrite);
+    const std::size_t bytes = static_cast<std::size_t>(records) * kRecordSize;
+    generator.fillRange(done, std::span(buffer.data(), bytes));
+    if (const int error = writeAll(fd, buffer.data(), bytes)) return error;
+    done += records;
+  }
+  return 0;
+}
+
+// Creates or replaces the file and fills it; returns the exit status.
+int writeUserFile(const Options& options) {
+  const int fd = ::open(options.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int error = fd < 0 ? errno : writeRecords(fd, options);
+  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return kExitOk;
+  std::fprintf(stderr, "mkusers: %s: %s\n", options.file.c_str(), std::strerror(error));
+  return kExitIoError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedArgs parsed = parseArgs(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "mkusers: %s\n", parsed.error.c_str());
+    return kExitUsage;
+  }
+  if (parsed.options.help) {
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
+  }
+  return writeUserFile(parsed.options);
+}
