@@ -1,9 +1,43 @@
 #include "users/user_scan.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "app/run.h"
+#include "runtime/locations.h"
+#include "users/user_record.h"
+#include "users/work_line.h"
 
 namespace ranklist::users {
 
-void scanUserFile(Run&) {}
+namespace {
+
+// Room for an ordinary line and then some, so the line buffer never grows.
+constexpr std::size_t kLineReserve = 2 * kWorkLineLength;
+
+}  // namespace
+
+void scanUserFile(Run& run) {
+  platform::FileTable& files = run.files;
+  files.close(1, loc::kScanClose);
+  files.openRecords(1, run.config.userFilePath, loc::kScanOpenUserFile);
+  // Taken once: records appended by the board during the scan are not read.
+  const std::uint64_t records = files.length(1, loc::kScanUserFileLength) / kRecordSize;
+  files.openOutput(3, kWorkFileName, loc::kScanOpenWorkFile);
+
+  const std::string_view excludedName = run.config.excludedName;
+  UserRecord record;
+  std::string line;
+  line.reserve(kLineReserve);
+  for (std::uint64_t index = 0; index < records; ++index) {
+    files.readRecord(1, index, record.bytes, loc::kScanReadRecord);
+    if (!qualifies(record, excludedName)) continue;
+    line.clear();
+    appendWorkLine(line, record);
+    files.write(3, line, loc::kScanWriteWorkLine);
+  }
+}
 
 }  // namespace ranklist::users

@@ -1,0 +1,20 @@
+#include "users/count_text.h"
+
+namespace ranklist::users {
+
+void appendCountText(std::string& out, std::int16_t count, std::size_t width) {
+  // Four blanks, sign and at most five digits: built from the right.
+  char text[10];
+  std::size_t start = sizeof text;
+  unsigned magnitude =
+      count < 0 ? static_cast<unsigned>(-static_cast<int>(count)) : static_cast<unsigned>(count);
+  do {
+    text[--start] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  text[--start] = count < 0 ? '-' : ' ';
+  for (int blank = 0; blank < 4; ++blank) text[--start] = ' ';
+  out.append(text + sizeof text - width, width);
+}
+
+}  // namespace ranklist::users

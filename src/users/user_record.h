@@ -1,0 +1,50 @@
+#pragma once
+// One record of the board's user file: 128 raw bytes, read whole. Only four
+// fields matter here (offsets from 0):
+//
+//   0-30     user name, 31 raw bytes with their padding
+//   48-49    calls count         62-85    extra text, 24 raw bytes
+//   122-123  downloads count     124-125  uploads count
+//
+// Counts are 16-bit signed, low byte first; stored values 32768-65535 read
+// as negative. Nothing in a record is checked.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "users/work_file_format.h"
+
+namespace ranklist::users {
+
+inline constexpr std::size_t kNameOffset = 0;
+inline constexpr std::size_t kCallsOffset = 48;
+inline constexpr std::size_t kExtraOffset = 62;
+inline constexpr std::size_t kDownloadsOffset = 122;
+inline constexpr std::size_t kUploadsOffset = 124;
+
+struct UserRecord {
+  std::array<char, kRecordSize> bytes{};
+
+  std::string_view userName() const { return {bytes.data() + kNameOffset, kNameBytes}; }
+  std::string_view extraText() const { return {bytes.data() + kExtraOffset, kExtraBytes}; }
+  std::int16_t callCount() const { return countAt(kCallsOffset); }
+  std::int16_t downloadCount() const { return countAt(kDownloadsOffset); }
+  std::int16_t uploadCount() const { return countAt(kUploadsOffset); }
+
+  // The signed 16-bit count stored low byte first at `offset`.
+  std::int16_t countAt(std::size_t offset) const {
+    const auto low = static_cast<unsigned char>(bytes[offset]);
+    const auto high = static_cast<unsigned char>(bytes[offset + 1]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  }
+};
+
+// Whether a record goes into the work file: `excludedName` does not occur as
+// a run of bytes anywhere in the 31 name bytes (case-sensitive; an empty one
+// occurs in every name, one longer than 31 bytes in none), the name does not
+// begin with four blanks, and it does not begin with the capitals "NEW".
+bool qualifies(const UserRecord& record, std::string_view excludedName);
+
+}  // namespace ranklist::users

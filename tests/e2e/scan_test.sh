@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The user file scan through the real program: the work file's exact bytes,
+# the user file left as it was, and the one-line report when the scan fails.
+#
+# After a successful scan the later steps run: with fewer than 20 qualifying
+# users the rankings stop with "Input past end of file" (62) after sorting
+# the work file on the calls column. The users below are kept in falling
+# calls order with distinct keys, so that sort leaves the file exactly as the
+# scan wrote it. A successful scan is therefore checked as: status 0, or a
+# report from a later step (address 0005: and on), and the work file's bytes.
+source "$(dirname "$0")/lib.sh" "$1"
+export LC_ALL=C
+
+# The banner lines, taken from the program's own source.
+banner_line() {
+  tr -d '\n' <"$(dirname "$0")/../../src/app/banner.h" |
+    grep -o "kBannerLine$1 = *\"[^\"]*\"" | sed 's/^[^"]*"//; s/"$//'
+}
+BANNER="$(banner_line 1)"$'\r\n\r\n'"$(banner_line 2)"$'\r\n\r\nWorking, Please wait...\r\n'
+
+# expect_report FILE MESSAGE LOCATION: the banner, then the one-line report.
+expect_report() {
+  expect_bytes "$1" '%s\r\n%s in module RANKLIST at address %s\r\n' "$BANNER" "$2" "$3"
+}
+
+# expect_scan_passed STATUS OUT: the run got past the scan.
+expect_scan_passed() {
+  [ "$1" = 0 ] && return
+  tail -c 40 "$2" | grep -q 'at address 000[5-7]:' ||
+    fail "exit status $1 and a report from the scan or before: $(tail -c 60 "$2" | tr -d '\r\n')"
+}
+
+# Bytes of a user record; the fields nothing reads hold 0xEE.
+filler() {
+  local i
+  for ((i = 0; i < $1; i++)); do printf '\356'; done
+}
+# shellcheck disable=SC2059
+count() {  # a stored 16-bit value, low byte first
+  printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $((($1 >> 8) & 255)))"
+}
+record() {  # NAME CALLS UPLOADS DOWNLOADS EXTRA
+  printf '%-31.31s' "$1"
+  filler 17
+  count "$2"
+  filler 12
+  printf '%-24.24s' "$5"
+  filler 36
+  count "$4"
+  count "$3"
+  filler 2
+}
+line() {  # CALLS UPLOADS DOWNLOADS NAME EXTRA, for a name without control bytes
+  printf '%s         %s        %s        %-31s           %-24s\r\n' "$@"
+}
+
+CONTROL_NAME=$'Eve\033[5mX\rYZ'
+write_users() {  # FILE
+  {
+    record "Alice Archer" 32768 12345 65535 "Boston, MA"
+    record "NEW USER" 20000 1 1 "left out: NEW"
+    record "Bob Baker" 12345 0 1234 "Austin, TX"
+    record "" 9999 1 1 "left out: blank"
+    record "The Sysop" 30000 1 1 "left out: excluded"
+    record "$CONTROL_NAME" 1234 64302 32767 "Reno, NV"
+    record " Newton" 65535 53191 7 "Salem, OR"
+    record "Zed Zero" 7 32767 0 ""
+    printf '%-44s' "Yves Partial, never read"
+  } >"$1"
+}
+write_expected() {  # FILE
+  {
+    line "32768" " 12345" "    -1" "Alice Archer" "Boston, MA"
+    line "12345" "     0" "  1234" "Bob Baker" "Austin, TX"
+    # ESC uncounted, CR back to 0: "YZ" and 20 blanks leave 22, so 6 blanks follow.
+    printf '%s         %s        %s        %-31s%s%-24s\r\n' \
+      " 1234" " -1234" " 32767" "$CONTROL_NAME" "      " "Reno, NV"
+    line "   -1" "-12345" "     7" " Newton" "Salem, OR"
+    line "    7" " 32767" "     0" "Zed Zero" ""
+  } >"$1"
+}
+write_config() {  # FOLDER USER_FILE_PATH
+  printf 'Top Board\r\nSysop\r\nBLT\r\n%s\r\n' "$2" >"$1/RANKLIST.CFG"
+}
+write_expected "$SCRATCH/expected.prn"
+
+scenario "hand-built user file gives the exact work file"
+write_users "$S/USERS.DAT"
+write_config "$S" 'users.dat'
+printf 'an older and longer work file\r\n%.0s' {1..20} >"$S/USERTEMP.PRN"
+guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+(cd "$S" && "$BIN/ranklist" >out 2>/dev/null </dev/null)
+expect_scan_passed $? "$S/out"
+expect_file_bytes "$S/USERTEMP.PRN" "$SCRATCH/expected.prn"
+check_guarded
+
+scenario "read-only user file is scanned by an unprivileged user"
+write_users "$S/USERS.DAT"
+write_config "$S" 'USERS.DAT'
+chmod 444 "$S/USERS.DAT"
+guard_files "$S/USERS.DAT"
+(cd "$S" && as_nobody "$BIN/ranklist" >"$SCRATCH/nobody-read.out" 2>/dev/null </dev/null)
+expect_scan_passed $? "$SCRATCH/nobody-read.out"
+expect_file_bytes "$S/USERTEMP.PRN" "$SCRATCH/expected.prn"
+check_guarded
+
+# check_scan_failure STATUS MESSAGE LOCATION: runs in $S, expects the report
+# and every guarded file unchanged.
+check_scan_failure() {
+  (cd "$S" && "${RUNNER[@]}" "$BIN/ranklist" >"$SCRATCH/out" 2>"$SCRATCH/err" </dev/null)
+  expect_status "$1" $?
+  expect_report "$SCRATCH/out" "$2" "$3"
+  expect_bytes "$SCRATCH/err" ''
+  check_guarded
+}
+RUNNER=(env)
+
+scenario "user file is a folder"
+mkdir "$S/BBS"
+write_config "$S" 'bbs'
+printf 'old work file\r\n' >"$S/USERTEMP.PRN"
+guard_files "$S/USERTEMP.PRN"
+check_scan_failure 75 "Path/File access error" 0004:0002
+
+scenario "folder of the user file is missing"
+write_config "$S" 'C:NOWHERE\USERS.DAT'
+printf 'old work file\r\n' >"$S/USERTEMP.PRN"
+guard_files "$S/USERTEMP.PRN"
+check_scan_failure 76 "Path not found" 0004:0002
+expect_missing "$S/NOWHERE"
+
+scenario "user file names the work file"
+write_users "$S/USERTEMP.PRN"
+write_config "$S" 'usertemp.prn'
+guard_files "$S/USERTEMP.PRN"
+check_scan_failure 55 "File already open" 0004:0004
+
+scenario "read-only work file and an unprivileged user"
+write_users "$S/USERS.DAT"
+write_config "$S" 'USERS.DAT'
+printf 'old work file\r\n' >"$S/USERTEMP.PRN"
+chown root:root "$S" "$S"/*
+chmod 755 "$S"
+chmod 644 "$S/RANKLIST.CFG" "$S/USERS.DAT"
+chmod 444 "$S/USERTEMP.PRN"
+guard_files "$S/USERS.DAT" "$S/USERTEMP.PRN"
+RUNNER=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+check_scan_failure 75 "Path/File access error" 0004:0004
+RUNNER=(env)
+
+scenario "work file on a full disk"
+record "Many Users" 5 6 7 "Anywhere" >"$S/one.rec"
+cp "$S/one.rec" "$S/USERS.DAT"
+for _ in 1 2 3 4 5 6 7 8 9 10; do  # 1024 records: more than the write buffer holds
+  cat "$S/USERS.DAT" "$S/USERS.DAT" >"$S/twice" && mv "$S/twice" "$S/USERS.DAT"
+done
+rm "$S/one.rec"
+write_config "$S" 'USERS.DAT'
+ln -s /dev/full "$S/USERTEMP.PRN"
+guard_files "$S/USERS.DAT"
+check_scan_failure 61 "Disk full" 0004:0006
+
+finish

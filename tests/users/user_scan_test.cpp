@@ -1,0 +1,195 @@
+#include "users/user_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/locations.h"
+#include "test_support.h"
+#include "users/record_builder.h"
+
+namespace ranklist::users {
+namespace {
+
+using ranklist::testing::readFile;
+using ranklist::testing::TestRun;
+using ranklist::testing::writeFile;
+using testing::ordinaryLine;
+using testing::userRecord;
+
+// Scans `users` (written as USERS.DAT) and returns the closed work file's bytes.
+std::string scanned(TestRun& t, const std::string& users, const std::string& excluded = "Sysop") {
+  writeFile(t.path("USERS.DAT"), users);
+  t.run.config.userFilePath = "users.dat";
+  t.run.config.excludedName = excluded;
+  scanUserFile(t.run);
+  EXPECT_TRUE(t.files.isOpen(1));
+  EXPECT_TRUE(t.files.isOpen(3));
+  t.files.closeAll(Location{});
+  EXPECT_EQ(readFile(t.path("USERS.DAT")), users);
+  return readFile(t.path("USERTEMP.PRN"));
+}
+
+void expectScanFailure(TestRun& t, FailureCode code, Location where) {
+  try {
+    scanUserFile(t.run);
+    ADD_FAILURE() << "expected " << messageText(code);
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(messageText(failure.code()), messageText(code));
+    EXPECT_EQ(formatLocation(failure.location()), formatLocation(where));
+  }
+}
+
+TEST(ScanUserFile, CountTextsAreRightJustifiedWithTheLastDigitLast) {
+  struct Case {
+    int count;
+    const char* calls;      // 5 columns
+    const char* transfers;  // 6 columns, uploads and downloads
+  };
+  const std::vector<Case> cases = {
+      {0, "    0", "     0"},     {7, "    7", "     7"},      {1234, " 1234", "  1234"},
+      {12345, "12345", " 12345"}, {32767, "32767", " 32767"},  {-1, "   -1", "    -1"},
+      {-1234, "-1234", " -1234"}, {-12345, "12345", "-12345"}, {-32768, "32768", "-32768"},
+      {32768, "32768", "-32768"},  // stored 0, 128
+  };
+  // Record i takes its calls from case i, uploads from i+1, downloads from i+2,
+  // so a swapped field shows.
+  const std::size_t n = cases.size();
+  std::string users;
+  std::string want;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = "User " + std::to_string(i);
+    users += userRecord(name, cases[i].count, cases[(i + 1) % n].count, cases[(i + 2) % n].count);
+    want += ordinaryLine(cases[i].calls, cases[(i + 1) % n].transfers, cases[(i + 2) % n].transfers,
+                         name);
+  }
+  TestRun t;
+  EXPECT_EQ(scanned(t, users), want);
+}
+
+TEST(ScanUserFile, KeepsOnlyRecordsThatPassAllThreeTests) {
+  struct Case {
+    const char* what;
+    std::string excluded;
+    std::string name;
+    bool kept;
+  };
+  const std::string full = "ABCDEFGHIJ KLMNOPQRST UVWXYZ 01";  // 31 bytes, no two blanks
+  const std::vector<Case> cases = {
+      {"ordinary", "Sysop", "John Smith", true},
+      {"NEW prefix", "Sysop", "NEW USER", false},
+      {"NEW and more capitals", "Sysop", "NEWTON", false},
+      {"New in small letters", "Sysop", "Newton", true},
+      {"four leading blanks", "Sysop", "    Four", false},
+      {"all blanks", "Sysop", "", false},
+      {"three leading blanks", "Sysop", "   Three", true},
+      {"one leading blank", "Sysop", " One", true},
+      {"empty excluded name", "", "John Smith", false},
+      {"two blanks and padding", "  ", "John Smith", false},
+      {"two blanks, full name", "  ", full, true},
+      {"whole name excluded", "Sysop", "Sysop", false},
+      {"part of a longer name", "Smith", "John Smithers", false},
+      {"padding included", "Smith ", "John Smith", false},
+      {"case differs", "smith", "John Smith", true},
+      {"all 31 bytes", full, full, false},
+      {"longer than 31", "John Smith" + std::string(22, ' '), "John Smith", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRun t;
+    const std::string want = c.kept ? ordinaryLine("    1", "     2", "     3", c.name) : "";
+    EXPECT_EQ(scanned(t, userRecord(c.name), c.excluded), want);
+  }
+}
+
+TEST(ScanUserFile, ReadsWholeRecordsOnlyAndReplacesTheOldWorkFile) {
+  TestRun t;
+  writeFile(t.path("USERTEMP.PRN"), std::string(5000, 'o'));
+  // 300 bytes: two records and 44 bytes that would qualify if read.
+  const std::string users = userRecord("Ann", 5) + userRecord("Bob", 6) + std::string(44, 'Z');
+  EXPECT_EQ(scanned(t, users), ordinaryLine("    5", "     2", "     3", "Ann") +
+                                   ordinaryLine("    6", "     2", "     3", "Bob"));
+}
+
+TEST(ScanUserFile, EmptyOrMissingUserFileGivesAnEmptyWorkFile) {
+  TestRun empty;
+  EXPECT_EQ(scanned(empty, ""), "");
+  EXPECT_TRUE(std::filesystem::exists(empty.path("USERTEMP.PRN")));
+
+  TestRun missing;
+  writeFile(missing.path("USERTEMP.PRN"), "old line\r\n");
+  missing.run.config.userFilePath = "bbs\\users";
+  std::filesystem::create_directory(missing.path("BBS"));
+  scanUserFile(missing.run);
+  missing.files.closeAll(Location{});
+  EXPECT_EQ(readFile(missing.path("USERTEMP.PRN")), "");
+  ASSERT_TRUE(std::filesystem::is_regular_file(missing.path("BBS/USERS")));
+  EXPECT_EQ(std::filesystem::file_size(missing.path("BBS/USERS")), 0u);
+}
+
+TEST(ScanUserFile, RefusedUserFilesStopTheRunAndLeaveTheOldWorkFile) {
+  struct Case {
+    const char* what;
+    std::string userFilePath;
+    FailureCode code;
+    Location where;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", FailureCode::kBadFileNameOrNumber, loc::kScanOpenUserFile},
+      {"invalid", "USER*S", FailureCode::kBadFileName, loc::kScanOpenUserFile},
+      {"a folder", "BBS", FailureCode::kPathFileAccessError, loc::kScanOpenUserFile},
+      {"missing folder", "NOWHERE\\USERS", FailureCode::kPathNotFound, loc::kScanOpenUserFile},
+      {"the work file", "USERTEMP.PRN", FailureCode::kFileAlreadyOpen, loc::kScanOpenWorkFile},
+      {"the work file, spelt otherwise", "bbs\\..\\usertemp.prn", FailureCode::kFileAlreadyOpen,
+       loc::kScanOpenWorkFile},
+  };
+  const std::string old = userRecord("Old") + userRecord("Older");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRun t;
+    std::filesystem::create_directory(t.path("BBS"));
+    writeFile(t.path("USERTEMP.PRN"), old);
+    t.run.config.userFilePath = c.userFilePath;
+    expectScanFailure(t, c.code, c.where);
+    t.files.closeAll(Location{});
+    EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), old);
+  }
+}
+
+TEST(ScanUserFile, MissingWorkFileNamedAsUserFileIsAlreadyOpen) {
+  TestRun t;
+  t.run.config.userFilePath = "UserTemp.Prn";
+  expectScanFailure(t, FailureCode::kFileAlreadyOpen, loc::kScanOpenWorkFile);
+  t.files.closeAll(Location{});
+  EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), "");  // created as the empty user file
+}
+
+TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
+  struct Case {
+    int records;
+    bool atWrite;  // else the lines still fit the buffer and the close fails
+  };
+  for (const Case& c : {Case{1000, true}, Case{3, false}}) {
+    SCOPED_TRACE(c.records);
+    TestRun t;
+    std::filesystem::create_symlink("/dev/full", t.path("USERTEMP.PRN"));
+    std::string users;
+    for (int i = 0; i < c.records; ++i) users += userRecord("User " + std::to_string(i));
+    writeFile(t.path("USERS.DAT"), users);
+    t.run.config.userFilePath = "USERS.DAT";
+    t.run.config.excludedName = "Sysop";
+    if (c.atWrite) {
+      expectScanFailure(t, FailureCode::kDiskFull, loc::kScanWriteWorkLine);
+    } else {
+      scanUserFile(t.run);
+      EXPECT_RUN_FAILURE(t.files.closeAll(Location{}), FailureCode::kDiskFull);
+    }
+    EXPECT_FALSE(t.files.isOpen(3));
+    EXPECT_EQ(readFile(t.path("USERS.DAT")), users);
+  }
+}
+
+}  // namespace
+}  // namespace ranklist::users
