@@ -34,5 +34,14 @@ test-sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# libFuzzer targets (clang), each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# Release build, boards of 500, 100,000 and 1,000,000 users, figures side by side.
+bench:
+	bash bench/run.sh build-bench
+
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-bench
