@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# ranklist on a real 80x25 terminal (tmux): the bulletin's glyphs, rows and
+# colours as the terminal shows them, user names with control bytes that must
+# not reach the terminal, and a failure report with its closing line.
+source "$(dirname "$0")/lib.sh" "$1"
+export LC_ALL=C
+
+SOCK="ranklist-terminal-test-$$"
+trap 'tmux -L "$SOCK" kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK"' EXIT
+if ! command -v tmux >/dev/null; then
+  fail "tmux is missing"
+  finish
+fi
+
+# on_terminal: runs ranklist in $S on an 80x25 pane, waits for it to end and
+# leaves the pane as text ($S/screen.txt), with colours ($S/screen.ansi), its
+# title ($S/title) and the exit status ($S/status).
+on_terminal() {
+  tmux -L "$SOCK" kill-server 2>/dev/null
+  tmux -L "$SOCK" new-session -d -x 80 -y 25 -c "$S" \
+    "env LANG=C.UTF-8 TERM=xterm '$BIN/ranklist'; echo \$? >status; tmux -L '$SOCK' wait-for -S done; sleep 60"
+  timeout 30 tmux -L "$SOCK" wait-for 'done' || fail "ranklist on a terminal did not end"
+  tmux -L "$SOCK" capture-pane -p >"$S/screen.txt"
+  tmux -L "$SOCK" capture-pane -p -e >"$S/screen.ansi"
+  tmux -L "$SOCK" display -p '#{pane_title}' >"$S/title"
+  tmux -L "$SOCK" kill-server 2>/dev/null
+}
+
+# patch FILE OFFSET PRINTF_FORMAT: overwrites bytes of FILE in place.
+patch() {
+  local file=$1 offset=$2
+  shift 2
+  # shellcheck disable=SC2059
+  printf "$@" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+# name_field PRINTF_FORMAT: a 31-byte user name, padded with blanks.
+name_field() {
+  # shellcheck disable=SC2059
+  { printf "$1"; printf '%31s' ''; } | head -c 31
+}
+
+scenario "bulletin on the terminal, hostile names blanked"
+mkdir -p "$S/BBS"
+"$BIN/mkusers" --count 500 --seed 7 "$S/BBS/USERS.DAT" || fail "mkusers failed"
+# Record 1 tops all three rankings, record 2 is second by calls. No CR or NUL
+# in them: those end or shift a work-file line when it is read back.
+name_field 'Evil\033[2J\033]0;pwned\007\010X' >"$S/name1"
+name_field 'Mallory\177\2332J\033c' >"$S/name2"
+dd if="$S/name1" of="$S/BBS/USERS.DAT" conv=notrunc status=none
+dd if="$S/name2" of="$S/BBS/USERS.DAT" bs=1 seek=128 conv=notrunc status=none
+patch "$S/BBS/USERS.DAT" 48 '\377\177'     # calls 32767
+patch "$S/BBS/USERS.DAT" 122 '\377\177'    # downloads 32767
+patch "$S/BBS/USERS.DAT" 124 '\376\177'    # uploads 32766
+patch "$S/BBS/USERS.DAT" 176 '\000\175'    # record 2: calls 32000
+printf 'The Test Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$S/RANKLIST.CFG"
+before=$(date +%m-%d-%Y)
+on_terminal
+expect_bytes "$S/status" '0\n'
+date=$(date +%m-%d-%Y)
+grep -q "($before)\$" "$S/screen.txt" && date=$before  # a run that passed midnight
+
+# Neither file holds a control byte but the line ends and the colour codes.
+tr -d '\r\n' <"$S/BLT5" | grep -q '[[:cntrl:]]' && fail "control byte in the plain bulletin"
+sed 's/\x1b\[[0-9;]*m//g' "$S/BLT5C" | tr -d '\r\n' | grep -q '[[:cntrl:]]' &&
+  fail "control byte in the colour bulletin"
+
+# The pane shows the plain bulletin (in UTF-8) with the screen title, rows 22-25 empty.
+{
+  printf '%16sThe Test Board Top User Bulletin   (%s)\n' '' "$date"
+  tail -n 20 "$S/BLT5" | iconv -f CP437 -t UTF-8 | sed 's/\r$//; s/ *$//'
+  printf '\n\n\n\n'
+} >"$SCRATCH/screen"
+if ! cmp -s "$S/screen.txt" "$SCRATCH/screen"; then
+  fail "pane differs from the bulletin"
+  diff "$SCRATCH/screen" "$S/screen.txt" | head -20 >&2
+fi
+# Box-drawing glyphs and the hostile rows, spelled out.
+dashes() { printf '─%.0s' $(seq "$1"); }
+[ "$(sed -n 4p "$S/screen.txt")" = "$(dashes 25)┬$(dashes 26)┬$(dashes 25)" ] || fail "top rule"
+[ "$(sed -n 20p "$S/screen.txt")" = "$(dashes 25)┴$(dashes 26)┴$(dashes 26)" ] || fail "bottom rule"
+evil='Evil [2J ]0;pwned  X'
+[ "$(sed -n 5p "$S/screen.txt")" = "${evil}32767│ ${evil}32766│ ${evil}32767" ] ||
+  fail "row 1: $(sed -n 5p "$S/screen.txt")"
+row2=$(sed -n 6p "$S/screen.txt")
+[ "${row2%%│*}" = 'Mallory ¢2J c       32000' ] || fail "row 2: $row2"
+grep -q pwned "$S/title" && fail "a user name set the terminal's title"
+# One colour for the whole pane: bright white on black, set once at the top.
+{
+  printf '\033[97m\033[40m'
+  cat "$S/screen.txt"
+} >"$SCRATCH/screen.ansi"
+expect_file_bytes "$S/screen.ansi" "$SCRATCH/screen.ansi"
+
+scenario "failure on a terminal shows the report and the closing line"
+on_terminal
+expect_bytes "$S/status" '53\n'
+head -n 5 "$S/screen.txt" >"$SCRATCH/failure"
+expect_bytes "$SCRATCH/failure" '\n%s\n\n%s\n\n' \
+  "File not found in module RANKLIST at address 0002:0001" "Hit any key to return to system"
+
+finish
