@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/command_runner.h"
@@ -15,22 +15,34 @@ namespace ranklist::platform {
 
 namespace {
 
+// Where the shell looks when the environment has no PATH.
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
-// The environment of the child: ours, with the program's folder last on PATH.
+// The environment of the child: ours, with the program's folder last on PATH,
+// so the bundled sorter serves when no other is found. Every existing PATH
+// element stays, an empty one (the current folder) included.
 std::vector<std::string> childEnvironment(const std::string& programDirectory) {
   std::vector<std::string> entries;
   bool sawPath = false;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;
-    if (text.rfind("PATH=", 0) == 0) {
+    if (text.starts_with("PATH=")) {
       sawPath = true;
-      text += (text.size() > 5 ? ":" : "") + programDirectory;
+      text += ":" + programDirectory;
     }
     entries.push_back(std::move(text));
   }
   if (!sawPath) entries.push_back(std::string("PATH=") + kDefaultPath + ":" + programDirectory);
   return entries;
+}
+
+// The null-ended pointer array that the spawn calls take.
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  list.reserve(texts.size() + 1);
+  for (std::string& text : texts) list.push_back(text.data());
+  list.push_back(nullptr);
+  return list;
 }
 
 class HostCommandRunner : public CommandRunner {
@@ -42,31 +54,29 @@ class HostCommandRunner : public CommandRunner {
     if (command.size() > kMaxCommandText) {
       throw RunFailure(FailureCode::kIllegalFunctionCall, location);
     }
-    std::string text(command);
     const char* comspec = std::getenv("COMSPEC");
     std::vector<std::string> args;
     if (comspec != nullptr) {
-      args = {comspec, "/C", text};
+      args = {comspec, "/C", std::string(command)};
     } else {
-      args = {"/bin/sh", "-c", text};
+      args = {"/bin/sh", "-c", std::string(command)};
     }
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     std::vector<std::string> env = childEnvironment(programDirectory_);
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = pointers(args);
+    std::vector<char*> envp = pointers(env);
 
+    // glibc's posix_spawn reports a failed exec (missing, not executable, not
+    // a program) as its result, so a processor that cannot start is seen here.
     pid_t child = 0;
     int error = comspec != nullptr
                     ? ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), envp.data())
                     : ::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data());
     if (error != 0) {
-      throw RunFailure(error == ENOMEM ? FailureCode::kOutOfMemory
-                                       : FailureCode::kIllegalFunctionCall,
-                       location);
+      throw RunFailure(
+          error == ENOMEM ? FailureCode::kOutOfMemory : FailureCode::kIllegalFunctionCall,
+          location);
     }
+    // The exit status is never asked for; only the end of the child matters.
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
