@@ -1,0 +1,76 @@
+// QSORT: sorts the lines of a file in place on fixed-column keys. See command_line.h for
+// the arguments, line_table.h for what a line is and sort_core.h for the order.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "command_line.h"
+#include "file_io.h"
+#include "line_table.h"
+#include "sort_core.h"
+#include "sorted_output.h"
+
+namespace ranklist::qsort {
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFileError = 1;
+constexpr int kExitUsage = 2;
+// More threads than this gain nothing on the sizes a board produces.
+constexpr unsigned kMaxThreads = 8;
+
+void report(const std::string& text) { std::fprintf(stderr, "QSORT: %s\n", text.c_str()); }
+
+unsigned threadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
+
+// Reads, sorts and replaces the file; throws IoError or std::exception on failure.
+void sortFile(const CommandLine& command) {
+  const std::string target = resolvePath(command.file);
+  const unsigned threads = threadCount();
+  const FileContents contents = readWholeFile(target, threads);
+  const std::string_view data(contents.bytes.get(), contents.size);
+  const LineTable lines = splitLines(data, threads);
+  if (lines.count() > kMaxLines) throw IoError{"too many lines to sort"};
+  const std::vector<std::uint32_t> order = sortLines(data, lines, command.keys, threads);
+  ReplacementFile out(target, contents.info);
+  gatherLines(data, lines, order, threads,
+              [&](const char* bytes, std::size_t size) { out.write(bytes, size); });
+  out.commit();
+}
+
+int run(std::span<const std::string_view> args) {
+  const CommandLine command = parseCommandLine(args);
+  if (!command.error.empty()) {
+    report(command.error + "; " + std::string(kUsage));
+    return kExitUsage;
+  }
+  try {
+    sortFile(command);
+  } catch (const IoError& error) {
+    report(command.file + ": " + error.message);
+    return kExitFileError;
+  } catch (const std::bad_alloc&) {
+    report(command.file + ": not enough memory to sort it");
+    return kExitFileError;
+  } catch (const std::exception& error) {
+    report(command.file + ": " + error.what());
+    return kExitFileError;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+}  // namespace ranklist::qsort
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  return ranklist::qsort::run(args);
+}
