@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kPlainNumber = 1;
 constexpr int kColourNumber = 2;
-constexpr int kBrightWhite = 15;
-constexpr int kBlack = 0;
 constexpr int kPrintedRows = 15;
 
 void writePlain(Run& run, std::string_view line) {
@@ -59,7 +57,7 @@ void writeTitles(Run& run) {
   run.screen.show(kScreenTitleMiddle);
   run.screen.show(dateText(run.clock.today()));
   run.screen.show(kTitleEnd);
-  run.screen.setColours(kBrightWhite, kBlack);
+  run.screen.setColours(platform::kBrightWhite, platform::kBlack);
 }
 
 void writeHeading(Run& run, const ColourCodes& codes) {

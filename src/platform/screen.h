@@ -22,6 +22,13 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kTextRows = 24;  // rows the program writes and scrolls
 
+// The text colour numbers the program uses (of the 16: 0-7, and 8-15 bright).
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kYellow = 14;
+inline constexpr int kBrightWhite = 15;
+
 struct Cell {
   unsigned char byte = ' ';
   std::uint8_t foreground = 7;
