@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,10 +68,20 @@ class HostCommandRunner : public CommandRunner {
 
     // glibc's posix_spawn reports a failed exec (missing, not executable, not
     // a program) as its result, so a processor that cannot start is seen here.
+    // We ignore SIGPIPE ourselves; the child gets the default action back.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    ::sigemptyset(&defaults);
+    ::sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    int error = comspec != nullptr
-                    ? ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), envp.data())
-                    : ::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    int error =
+        comspec != nullptr
+            ? ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), envp.data())
+            : ::posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), envp.data());
+    ::posix_spawnattr_destroy(&attributes);
     if (error != 0) {
       throw RunFailure(
           error == ENOMEM ? FailureCode::kOutOfMemory : FailureCode::kIllegalFunctionCall,

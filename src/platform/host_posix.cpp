@@ -1,5 +1,6 @@
 #include "platform/host.h"
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,6 +58,9 @@ std::string programDirectory() {
 }
 
 Host makeHost() {
+  // A reader of our output that goes away (`ranklist | head`) must not kill
+  // the run while bulletin files are half-written: output to it is dropped.
+  ::signal(SIGPIPE, SIG_IGN);
   Host host;
   if (::isatty(STDOUT_FILENO)) {
     host.sink = makeTerminalSink(writeStdout);

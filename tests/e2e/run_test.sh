@@ -59,6 +59,15 @@ expect_bytes "$S/out" '%s\r\n\r\n%s\r\n\r\nWorking, Please wait...\r\n\r\nBad fi
   "RANKLIST 1.0 - Top User Bulletin Generator by its team" \
   "Home: the ranklist project. Contact: its issues"
 
+scenario "a reader that goes away does not cut the bulletin short"
+"$BIN/mkusers" --count 200 "$S/USERS"
+printf 'Board\r\nSysop\r\nBLT5\r\nUSERS\r\n' >"$S/RANKLIST.CFG"
+(cd "$S" && "$BIN/ranklist" 2>"$SCRATCH/pipe.err" </dev/null | head -c 10 >/dev/null; exit "${PIPESTATUS[0]}")
+expect_status 0 $?
+[ "$(wc -c <"$S/BLT5")" = $((1588 + 5)) ] || fail "plain bulletin is $(wc -c <"$S/BLT5") bytes"
+[ "$(wc -c <"$S/BLT5C")" = $((2240 + 5)) ] || fail "colour bulletin is $(wc -c <"$S/BLT5C") bytes"
+expect_bytes "$SCRATCH/pipe.err" ''
+
 # on_terminal CMD: runs CMD in $S on an 80x25 tmux terminal; sets $screen to the pane's text.
 on_terminal() {
   local sock="ranklist-run-test-$$"
