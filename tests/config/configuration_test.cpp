@@ -23,7 +23,7 @@ TEST(LoadConfiguration, TakesTheFirstFourLinesExactlyAsRead) {
       {"My Board\r\nSysop\r\nB5\r\nUSERS", {"My Board", "Sysop", "B5", "USERS"}},
       {" Title  \r\n\r\nB5 \r\nC:\\BBS\\USERS\r\n\x1a junk",
        {" Title  ", "", "B5 ", "C:\\BBS\\USERS"}},
-      {std::string("T\0x\r\nS\r\nB\r\nU\r\n5\r\n6\r\n\x1b[2J\r\n\xff\xfe", 31),
+      {std::string("T\0x\r\nS\r\nB\r\nU\r\n5\r\n6\r\n\x1b[2J\r\n\xff\xfe", 28),
        {"Tx", "S", "B", "U"}},
       // An end mark inside line 4 ends that line (and the file).
       {"a\r\nb\r\nc\r\nd\x1a\r\n", {"a", "b", "c", "d"}},

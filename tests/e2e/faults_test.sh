@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# Faults injected into whole runs of the real programs: full disks, a user
+# file that changes under the scan, files the run may not touch, a sorter
+# killed mid-sort, a missing command processor and Ctrl-C during the sort.
+# Every fault must end in a correct result or in the one-line report with its
+# code as exit status; the user file and RANKLIST.CFG never change, and the
+# work file is always whole: the scan's bytes or those of a finished sort.
+source "$(dirname "$0")/lib.sh" "$1"
+export LC_ALL=C
+unset COMSPEC
+PASS_KEYS=(/-1:5 /-16:5 /-30:5)
+
+# make_board DIR COUNT [BULLETIN_PATH]: a generated board and its configuration.
+make_board() {
+  "$BIN/mkusers" --count "$2" --seed 11 "$1/USERS.DAT" || fail "mkusers failed"
+  printf 'Fault Board\r\nSysop\r\n%s\r\nusers.dat\r\n' "${3:-BLT5}" >"$1/RANKLIST.CFG"
+}
+
+# run_in DIR [NAME=VALUE...]: runs ranklist there through RUNNER (nothing,
+# or as_nobody), with the bundled sorter found only through the program's own
+# folder; RC holds the exit status.
+RUNNER=()
+run_in() {
+  local dir=$1
+  shift
+  (cd "$dir" && "${RUNNER[@]}" env PATH=/usr/bin:/bin "$@" "$BIN/ranklist" \
+    >"$dir/out" 2>"$dir/err" </dev/null)
+  RC=$?
+}
+
+# expect_report DIR CODE MESSAGE LOCATION: exit status CODE, standard output
+# ending in exactly one report line, nothing on standard error.
+expect_report() {
+  expect_status "$2" "$RC"
+  [ "$(grep -c 'in module RANKLIST' "$1/out")" = 1 ] || fail "not one report line in $1/out"
+  local want
+  want=$(printf '\r\n%s in module RANKLIST at address %s\r\n' "$3" "$4" | od -An -tx1)
+  [ "$(tail -c $((${#3} + 44)) "$1/out" | od -An -tx1)" = "$want" ] ||
+    fail "report: $(tail -n 1 "$1/out" | tr -d '\r')"
+  expect_bytes "$1/err" ''
+}
+
+# expect_same DIR NAME...: each file is byte for byte the one of the clean run.
+expect_same() {
+  local dir=$1 name
+  shift
+  for name in "$@"; do expect_file_bytes "$dir/$name" "$BASE/$name"; done
+}
+
+# work_states DIR: the checksums a whole work file may have after the scan of
+# DIR's board: the scan's own bytes (a do-nothing command processor leaves
+# them; kept in DIR/states/SCAN.PRN) and each finished sort after it.
+work_states() {
+  local dir=$1 key
+  mkdir "$dir/states"
+  cp "$dir/USERS.DAT" "$dir/RANKLIST.CFG" "$dir/states/"
+  printf '#!/bin/sh\nexit 0\n' >"$dir/states/nothing.sh"
+  chmod 755 "$dir/states/nothing.sh"
+  guard_files "$dir/states/USERS.DAT" "$dir/states/RANKLIST.CFG"
+  run_in "$dir/states" COMSPEC="$dir/states/nothing.sh"
+  expect_status 0 "$RC"
+  check_guarded
+  cp "$dir/states/USERTEMP.PRN" "$dir/states/SCAN.PRN"
+  STATES=("$(sha256sum <"$dir/states/USERTEMP.PRN")")
+  for key in "${PASS_KEYS[@]}"; do
+    "$BIN/QSORT" "$dir/states/USERTEMP.PRN" "$key" || fail "QSORT $key failed"
+    STATES+=("$(sha256sum <"$dir/states/USERTEMP.PRN")")
+  done
+}
+
+# expect_whole FILE: FILE has one of the checksums in STATES.
+expect_whole() {
+  local now state
+  now=$(sha256sum <"$1")
+  for state in "${STATES[@]}"; do [ "$now" = "$state" ] && return; done
+  fail "$1 is neither the scan's bytes nor a finished sort"
+}
+
+# expect_no_sorter_files DIR: the sorter left no temporary file behind.
+expect_no_sorter_files() {
+  local left
+  left=$(find "$1" -maxdepth 1 -name '.QSORT-*' | wc -l)
+  [ "$left" = 0 ] || fail "the sorter left $left temporary file(s) in $1"
+}
+
+# expect_outcome DIR: a run that ended either completely or in one report.
+expect_outcome() {
+  expect_bytes "$1/err" ''
+  if [ "$RC" = 0 ]; then
+    expect_exists "$1/BLT5"
+    expect_exists "$1/BLT5C"
+    return
+  fi
+  [ "$RC" -lt 128 ] || fail "exit status $RC: the run crashed or was killed"
+  local report='^[A-Za-z/ -]+ in module RANKLIST at address [0-9A-F]{4}:[0-9A-F]{4}'$'\r''$'
+  if [ "$(grep -c "in module RANKLIST" "$1/out")" != 1 ] ||
+    ! tail -n 1 "$1/out" | grep -Eq "$report"; then
+    fail "exit status $RC without one report line"
+  fi
+}
+
+scenario "clean run of the board that the faults below spoil"
+BASE=$S
+make_board "$S" 500
+guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+run_in "$S"
+expect_status 0 "$RC"
+expect_bytes "$S/err" ''
+check_guarded
+
+# A full disk under each file the run writes. The work file's error surfaces
+# when the scan's last buffer is written out at the close; a bulletin's at
+# the final close; the other bulletin is still completed.
+for entry in "USERTEMP.PRN|0005:0003|" "BLT5|0007:0001|USERTEMP.PRN BLT5C" \
+  "BLT5C|0007:0001|USERTEMP.PRN BLT5"; do
+  IFS='|' read -r name location complete <<<"$entry"
+  scenario "full disk for $name"
+  make_board "$S" 500
+  ln -s /dev/full "$S/$name"
+  guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+  run_in "$S"
+  expect_report "$S" 61 "Disk full" "$location"
+  # shellcheck disable=SC2086
+  expect_same "$S" $complete
+  [ -n "$complete" ] || expect_missing "$S/BLT5"
+  check_guarded
+done
+
+scenario "user file is a folder"
+make_board "$S" 20
+rm "$S/USERS.DAT"
+mkdir "$S/USERS.DAT"
+guard_files "$S/RANKLIST.CFG"
+run_in "$S"
+expect_report "$S" 75 "Path/File access error" 0004:0002
+expect_missing "$S/USERTEMP.PRN"
+[ -z "$(ls -A "$S/USERS.DAT")" ] || fail "files made inside the user file's folder"
+check_guarded
+
+# Root reads and writes anything, so these run as an unprivileged user.
+scenario "unreadable user file"
+make_board "$S" 500
+chmod 000 "$S/USERS.DAT"
+guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+RUNNER=(as_nobody)
+run_in "$S"
+RUNNER=()
+expect_report "$S" 75 "Path/File access error" 0004:0002
+expect_missing "$S/USERTEMP.PRN"
+check_guarded
+
+scenario "unwritable bulletin folder"
+make_board "$S" 500 'OUT\BLT5'
+mkdir -m 555 "$S/OUT"
+guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+RUNNER=(as_nobody)
+run_in "$S"
+RUNNER=()
+expect_report "$S" 75 "Path/File access error" 0006:0004
+expect_same "$S" USERTEMP.PRN
+[ -z "$(ls -A "$S/OUT")" ] || fail "files made in the unwritable folder"
+check_guarded
+
+scenario "command processor that does not exist"
+make_board "$S" 500
+work_states "$S"
+guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+run_in "$S" COMSPEC=/nonexistent
+expect_report "$S" 5 "Illegal function call" 0005:0011
+[ "$(sha256sum <"$S/USERTEMP.PRN")" = "${STATES[0]}" ] || fail "work file is not the scan's"
+expect_missing "$S/BLT5"
+check_guarded
+
+# A large board for the faults below, and what its work file may be.
+scenario "large board"
+LARGE=$S
+make_board "$S" 100000
+work_states "$S"
+
+# The board appends users and rewrites its file while runs scan it. The scan
+# takes the file's length once and reads that many records whatever happens.
+scenario "user file appended to and rewritten during the scan"
+cp "$LARGE/USERS.DAT" "$LARGE/RANKLIST.CFG" "$S/"
+cp "$S/USERS.DAT" "$S/base.dat"
+head -c $((128 * 5000)) "$S/USERS.DAT" >"$S/more.dat"
+guard_files "$S/RANKLIST.CFG"
+(
+  while [ ! -e "$S/stop" ]; do
+    cat "$S/more.dat" >>"$S/USERS.DAT"
+    cp "$S/base.dat" "$S/USERS.DAT"
+  done
+) &
+board=$!
+for _ in 1 2 3; do
+  rm -f "$S/BLT5" "$S/BLT5C"
+  run_in "$S"
+  expect_outcome "$S"
+done
+touch "$S/stop"
+wait "$board"
+expect_file_bytes "$S/USERS.DAT" "$S/base.dat"
+check_guarded
+
+# The sorter writes a temporary file and renames it over the work file, so a
+# sorter killed at any moment leaves the old bytes or the new ones.
+scenario "sorter killed mid-sort"
+cp "$LARGE/states/SCAN.PRN" "$S/USERTEMP.PRN"
+start=$(date +%s%N)
+"$BIN/QSORT" "$S/USERTEMP.PRN" /-1:5
+took=$((($(date +%s%N) - start) / 1000000))
+for tenth in 1 3 5 7 9; do
+  cp "$LARGE/states/SCAN.PRN" "$S/USERTEMP.PRN"
+  "$BIN/QSORT" "$S/USERTEMP.PRN" /-1:5 &
+  sorter=$!
+  sleep "$(awk "BEGIN { print $took * $tenth / 10000 }")"
+  kill -9 "$sorter" 2>/dev/null
+  wait "$sorter" 2>/dev/null
+  state=$(sha256sum <"$S/USERTEMP.PRN")
+  [ "$state" = "${STATES[0]}" ] || [ "$state" = "${STATES[1]}" ] ||
+    fail "work file killed at $tenth/10 of the sort is neither old nor new"
+  # A killed process cannot clean up: its temporary file may stay.
+  rm -f "$S"/.QSORT-*
+done
+
+# Ctrl-C during each pass's sort: SIGINT to the run's process group, as a
+# terminal sends it, at the moment the sorter is writing its new version of
+# the work file. The default action ends every process of the group at once;
+# the work file stays whole and no half-written temporary file stays behind.
+scenario "Ctrl-C during the sort"
+cat >"$S/slowcmd.sh" <<'EOF_CMD'
+#!/bin/sh
+# A slow command processor: notes the command, waits a little, runs it.
+printf '%s\n' "$2" >>commands
+sleep 0.1
+exec /bin/sh -c "$2"
+EOF_CMD
+chmod 755 "$S/slowcmd.sh"
+# count_commands: GIVEN = how many commands the run has handed over so far
+# (no subshell, so that the polling below is quick).
+count_commands() {
+  local lines=()
+  [ -e "$S/run/commands" ] && mapfile -t lines <"$S/run/commands"
+  GIVEN=${#lines[@]}
+}
+interrupted=0
+for pass in 1 2 3; do
+  rm -rf "$S/run"
+  mkdir "$S/run"
+  cp "$LARGE/USERS.DAT" "$LARGE/RANKLIST.CFG" "$S/run/"
+  guard_files "$S/run/USERS.DAT" "$S/run/RANKLIST.CFG"
+  set -m  # the run gets a process group of its own, as under a terminal
+  (cd "$S/run" && exec env PATH=/usr/bin:/bin COMSPEC="$S/slowcmd.sh" "$BIN/ranklist" \
+    >out 2>err </dev/null) &
+  group=$!
+  set +m
+  # Wait for this pass's sort to start writing, without sleeping through it.
+  while kill -0 "$group" 2>/dev/null; do
+    count_commands
+    [ "$GIVEN" -gt "$pass" ] && break
+    [ "$GIVEN" = "$pass" ] && compgen -G "$S/run/.QSORT-*" >/dev/null && break
+    [ "$GIVEN" -lt "$pass" ] && sleep 0.01
+  done
+  writing=$(compgen -G "$S/run/.QSORT-*" | wc -l)
+  kill -INT -- "-$group" 2>/dev/null
+  wait "$group"
+  RC=$?
+  if [ "$RC" = 130 ] && [ "$writing" -gt 0 ]; then
+    interrupted=$((interrupted + 1))
+  elif [ "$RC" != 130 ] && [ "$RC" != 0 ]; then
+    fail "pass $pass: exit status $RC after Ctrl-C"
+  fi
+  expect_whole "$S/run/USERTEMP.PRN"
+  expect_no_sorter_files "$S/run"
+  check_guarded
+  rm "$S/run/USERS.DAT"  # a copy of the large board's
+done
+[ "$interrupted" -gt 0 ] || fail "Ctrl-C never came while the sorter was writing"
+
+finish
