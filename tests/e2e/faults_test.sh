@@ -193,7 +193,8 @@ guard_files "$S/RANKLIST.CFG"
 board=$!
 for _ in 1 2 3; do
   rm -f "$S/BLT5" "$S/BLT5C"
-  run_in "$S"
+  # Another process writes the user file here on purpose: only RANKLIST.CFG is guarded.
+  run_in "$S" RANKLIST_GUARD_CONFIG_ONLY=1
   expect_outcome "$S"
 done
 touch "$S/stop"

@@ -1,13 +1,30 @@
 # Shared helpers for the end-to-end tests. Source it from a *_test.sh script:
 #   source "$(dirname "$0")/lib.sh" "$1"
-# It sets BIN (the folder of the built programs), makes a scratch folder
-# (kept on failure, removed on success) and gives expect_ helpers.
+# It makes a scratch folder (kept on failure, removed on success), gives
+# expect_ helpers, and sets
+#   REAL_BIN  the folder of the built programs;
+#   BIN       a folder whose `ranklist` runs the real one under a guard: any
+#             run that changes RANKLIST.CFG or the user file it names is a
+#             failure of the scenario, whatever the run's outcome. QSORT and
+#             mkusers there are the real ones.
 set -u
-BIN=$(cd "${1:?usage: script BIN_DIR}" && pwd)
+REAL_BIN=$(cd "${1:?usage: script BIN_DIR}" && pwd)
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/ranklist-e2e.XXXXXX")
 chmod 755 "$SCRATCH"
-FAILURES=0
+FAILED="$SCRATCH/failures"  # shared with subshells and the guard
+: >"$FAILED"
+chmod 666 "$FAILED"
 CURRENT="(none)"
+
+BIN="$SCRATCH/guarded-bin"
+mkdir "$BIN"
+ln -s "$REAL_BIN/QSORT" "$BIN/QSORT"
+ln -s "$REAL_BIN/mkusers" "$BIN/mkusers"
+cat >"$BIN/ranklist" <<GUARD
+#!/usr/bin/env bash
+RANKLIST_REAL=$REAL_BIN/ranklist RANKLIST_GUARD_FAILURES=$FAILED exec bash $(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/guard.sh "\$@"
+GUARD
+chmod 755 "$BIN/ranklist"
 
 # scenario NAME: starts a labelled block with a fresh folder $S inside the scratch folder.
 scenario() {
@@ -17,9 +34,10 @@ scenario() {
   chmod 777 "$S"
 }
 
+# fail MESSAGE: counts a failure (also from subshells).
 fail() {
+  echo "FAIL [$CURRENT]: $*" >>"$FAILED"
   echo "FAIL [$CURRENT]: $*" >&2
-  FAILURES=$((FAILURES + 1))
 }
 
 # expect_status WANT GOT
@@ -79,11 +97,14 @@ as_nobody() {
 
 # finish: call at the end; reports and sets the exit status.
 finish() {
-  if [ "$FAILURES" -eq 0 ]; then
+  local failures
+  failures=$(grep -c '' "$FAILED")
+  if [ "$failures" -eq 0 ]; then
     rm -rf "$SCRATCH"
     echo "all scenarios passed"
     exit 0
   fi
-  echo "$FAILURES failure(s); scratch kept in $SCRATCH" >&2
+  cat "$FAILED" >&2
+  echo "$failures failure(s); scratch kept in $SCRATCH" >&2
   exit 1
 }

@@ -132,7 +132,7 @@ expect_bytes "$S/err" ''
 scenario "no sorter anywhere: the shell says so in each pass and the run completes"
 write_board "$S" 20
 mkdir "$S/bin" "$S/probe"
-cp "$BIN/ranklist" "$S/bin/ranklist"
+cp "$REAL_BIN/ranklist" "$S/bin/ranklist"
 for command in "${COMMANDS[@]}"; do
   # shellcheck disable=SC2069  # the shell's message alone: its stderr kept, its stdout dropped
   (cd "$S/probe" && env PATH="/usr/bin:/bin:$S/bin" /bin/sh -c "$command" 2>&1 >/dev/null)

@@ -1,0 +1,65 @@
+# Runs ranklist ($RANKLIST_REAL) with its arguments and exit status, and
+# records a failure in $RANKLIST_GUARD_FAILURES when the run changed
+# RANKLIST.CFG or the user file that its fourth line names. lib.sh puts a
+# `ranklist` that runs this in $BIN, so every end-to-end run is guarded.
+# RANKLIST_GUARD_CONFIG_ONLY=1 leaves the user file out, for a scenario in
+# which another process writes it on purpose.
+
+# find_entry DIR NAME: the entry of DIR named NAME in any letter case.
+find_entry() {
+  if [ -e "$1/$2" ]; then
+    printf '%s\n' "$1/$2"
+    return
+  fi
+  local entry want
+  want=$(printf '%s' "$2" | tr a-z A-Z)
+  for entry in "$1"/*; do
+    if [ "$(printf '%s' "${entry##*/}" | tr a-z A-Z)" = "$want" ]; then
+      printf '%s\n' "$entry"
+      return
+    fi
+  done
+  return 1
+}
+
+# host_path PATH: a configuration path found on the host (drive letter
+# dropped, "\" or "/" between folders), or nothing.
+host_path() {
+  local path=$1 dir=. part
+  [[ "$path" =~ ^[A-Za-z]: ]] && path=${path:2}
+  case "$path" in [\\/]*) dir= ;; esac
+  local -a parts
+  IFS='\/' read -r -a parts <<<"$path"
+  for part in "${parts[@]}"; do
+    [ -n "$part" ] || continue
+    dir=$(find_entry "${dir:-/}" "$part") || return 1
+  done
+  printf '%s\n' "$dir"
+}
+
+snapshot() {
+  local file
+  for file in "$@"; do
+    if [ -f "$file" ] && [ -r "$file" ]; then
+      sha256sum <"$file"
+    else
+      ls -ldL "$file" 2>/dev/null
+    fi
+  done
+}
+
+guarded=()
+if config=$(find_entry . RANKLIST.CFG) && [ -f "$config" ]; then
+  guarded+=("$config")
+  user=$(awk 'BEGIN { RS = "\r" } NR == 4 { sub(/^\n/, ""); print; exit }' "$config" 2>/dev/null)
+  if [ -z "${RANKLIST_GUARD_CONFIG_ONLY:-}" ] && [ -n "$user" ] && user_file=$(host_path "$user") && [ -f "$user_file" ]; then
+    guarded+=("$user_file")
+  fi
+fi
+before=$(snapshot "${guarded[@]}")
+"$RANKLIST_REAL" "$@"
+status=$?
+if [ "$before" != "$(snapshot "${guarded[@]}")" ]; then
+  echo "guard: the run changed ${guarded[*]} in $PWD" >>"$RANKLIST_GUARD_FAILURES"
+fi
+exit "$status"
