@@ -1,10 +1,16 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,9 +21,8 @@ namespace {
 
 // A large file is read in parts of at least this size, one thread each.
 constexpr std::size_t kReadBytesPerPart = std::size_t{16} << 20;
-// After each this much written, the disk is asked to start on it, so that the final sync
-// has little left to wait for.
-constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
+// The exit status of a file error (main.cpp).
+constexpr int kExitFileError = 1;
 
 [[noreturn]] void fail(const std::string& what, int error) {
   throw IoError{what.empty() ? std::strerror(error) : what + ": " + std::strerror(error)};
@@ -27,16 +32,6 @@ std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Asks the host to start writing [offset, offset + size) of `fd` to disk without waiting.
-void startWriteback(int fd, std::uint64_t offset, std::uint64_t size) {
-#if defined(SYNC_FILE_RANGE_WRITE)
-  ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size),
-                    SYNC_FILE_RANGE_WRITE);
-#else
-  (void)fd, (void)offset, (void)size;
-#endif
 }
 
 // Reads [offset, offset + size) of `fd` into `buffer`; returns how much there was.
@@ -52,12 +47,80 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, std::size_t offset) {
   return got;
 }
 
-// Syncs the folder entry of the rename; a folder that cannot be synced is no reason to fail.
-void syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// What the bus-error handler writes and removes, set up beforehand: it may not allocate.
+char busMessage[PATH_MAX + 64];
+std::size_t busMessageLength = 0;
+char busTempPath[PATH_MAX + 1];
+
+std::atomic_flag busErrorSeen = ATOMIC_FLAG_INIT;
+
+void onBusError(int) {
+  // Several threads may touch vanished pages at once; the first one reports and exits.
+  if (busErrorSeen.test_and_set()) {
+    for (;;) ::pause();
+  }
+  if (busTempPath[0] != '\0') ::unlink(busTempPath);
+  [[maybe_unused]] const ssize_t wrote = ::write(STDERR_FILENO, busMessage, busMessageLength);
+  ::_exit(kExitFileError);
+}
+
+// The signals that end a process by default and that a user or the system sends to stop it.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ctrl-C and the like while a new version is being written: the temporary file goes, then
+// the signal takes its default course, so the caller still sees the process end by it.
+void onStopSignal(int stop) {
+  if (busTempPath[0] != '\0') ::unlink(busTempPath);
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  ::sigaction(stop, &action, nullptr);
+  ::raise(stop);
+}
+
+// Sets onStopSignal for the stop signals, except those the caller had ignored.
+void removeTemporaryOnStop() {
+  for (int stop : kStopSignals) {
+    struct sigaction old = {};
+    if (::sigaction(stop, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    ::sigaction(stop, &action, nullptr);
+  }
+}
+
+// Maps `size` bytes of `fd` read-only into `contents`; false, changing nothing, where the host
+// cannot map the file (an empty file, for one).
+bool mapWhole(int fd, std::size_t size, const std::string& path, FileContents& contents) {
+  if (size == 0) return false;
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) return false;
+  const int length =
+      std::snprintf(busMessage, sizeof busMessage,
+                    "QSORT: %s: the file shrank or failed while being sorted\n", path.c_str());
+  busMessageLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof busMessage);
+  struct sigaction action = {};
+  action.sa_handler = onBusError;
+  ::sigaction(SIGBUS, &action, nullptr);
+  contents.bytes =
+      std::unique_ptr<char[], ReleaseContents>(static_cast<char*>(mapped), ReleaseContents{size});
+  contents.size = size;
+  return true;
+}
+
+// Reads `size` bytes of `fd` into a new buffer in `contents`, in parts on up to `threads`.
+void readWhole(int fd, std::size_t size, unsigned threads, FileContents& contents) {
+  contents.bytes = std::unique_ptr<char[], ReleaseContents>(
+      std::make_unique_for_overwrite<char[]>(size + 1).release(), ReleaseContents{});
+  const std::size_t parts = partCount(size, kReadBytesPerPart, threads);
+  std::vector<std::size_t> got(parts);
+  forEachPart(size, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
+    got[part] = readAt(fd, contents.bytes.get() + first, last - first, first);
+  });
+  // A file that shrank while being read ends at the first part that came up short.
+  for (std::size_t part = 0; part < parts; ++part) {
+    contents.size += got[part];
+    if (got[part] != size * (part + 1) / parts - size * part / parts) break;
+  }
 }
 
 }  // namespace
@@ -70,6 +133,14 @@ std::string resolvePath(const std::string& path) {
   return result;
 }
 
+void ReleaseContents::operator()(char* bytes) const {
+  if (mappedSize != 0) {
+    ::munmap(bytes, mappedSize);
+  } else {
+    delete[] bytes;
+  }
+}
+
 FileContents readWholeFile(const std::string& path, unsigned threads) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail("", errno);
@@ -78,17 +149,7 @@ FileContents readWholeFile(const std::string& path, unsigned threads) {
     if (::fstat(fd, &contents.info) != 0) fail("", errno);
     if (!S_ISREG(contents.info.st_mode)) throw IoError{"not a regular file"};
     const auto size = static_cast<std::size_t>(contents.info.st_size);
-    contents.bytes = std::make_unique_for_overwrite<char[]>(size + 1);
-    const std::size_t parts = partCount(size, kReadBytesPerPart, threads);
-    std::vector<std::size_t> got(parts);
-    forEachPart(size, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
-      got[part] = readAt(fd, contents.bytes.get() + first, last - first, first);
-    });
-    // A file that shrank while being read ends at the first part that came up short.
-    for (std::size_t part = 0; part < parts; ++part) {
-      contents.size += got[part];
-      if (got[part] != size * (part + 1) / parts - size * part / parts) break;
-    }
+    if (!mapWhole(fd, size, path, contents)) readWhole(fd, size, threads, contents);
   } catch (...) {
     ::close(fd);
     throw;
@@ -99,8 +160,20 @@ FileContents readWholeFile(const std::string& path, unsigned threads) {
 
 ReplacementFile::ReplacementFile(const std::string& target, const struct stat& original)
     : target_(target), tempPath_(folderOf(target) + "/.QSORT-XXXXXX") {
+  removeTemporaryOnStop();
+  // No stop signal between the file's creation and the handlers knowing its name.
+  sigset_t stops;
+  sigset_t before;
+  ::sigemptyset(&stops);
+  for (int stop : kStopSignals) ::sigaddset(&stops, stop);
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
   fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
-  if (fd_ < 0) fail("cannot create a temporary file", errno);
+  const int createError = errno;
+  if (fd_ >= 0 && tempPath_.size() < sizeof busTempPath) {
+    std::memcpy(busTempPath, tempPath_.c_str(), tempPath_.size() + 1);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd_ < 0) fail("cannot create a temporary file", createError);
   // Keeping the owner needs privileges the caller may lack; the mode is what matters.
   if (::fchown(fd_, original.st_uid, original.st_gid) != 0) {
     [[maybe_unused]] int ignored = ::fchown(fd_, static_cast<uid_t>(-1), original.st_gid);
@@ -114,6 +187,7 @@ ReplacementFile::ReplacementFile(const std::string& target, const struct stat& o
 }
 
 ReplacementFile::~ReplacementFile() {
+  busTempPath[0] = '\0';
   if (fd_ >= 0) ::close(fd_);
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
@@ -126,22 +200,19 @@ void ReplacementFile::write(const char* bytes, std::size_t size) {
     if (wrote == 0) fail("cannot write the temporary file", ENOSPC);
     bytes += wrote;
     size -= static_cast<std::size_t>(wrote);
-    written_ += static_cast<std::uint64_t>(wrote);
-  }
-  if (written_ - flushed_ >= kWritebackBytes) {
-    startWriteback(fd_, flushed_, written_ - flushed_);
-    flushed_ = written_;
   }
 }
 
 void ReplacementFile::commit() {
-  if (::fsync(fd_) != 0) fail("cannot write the temporary file", errno);
+  // No sync: the rename alone makes the replacement whole for every reader and against a
+  // failed sort, and waiting for the disk would cost more than the whole sort of a large
+  // work file, which every run rebuilds from the user file anyway.
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail("cannot write the temporary file", errno);
   if (::rename(tempPath_.c_str(), target_.c_str()) != 0) fail("cannot replace the file", errno);
+  busTempPath[0] = '\0';
   tempPath_.clear();
-  syncFolder(folderOf(target_));
 }
 
 }  // namespace ranklist::qsort

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,9 +18,15 @@ struct IoError {
   std::string message;
 };
 
+// Gives back the bytes of a FileContents: unmaps a mapped file, frees a read one.
+struct ReleaseContents {
+  std::size_t mappedSize = 0;  // 0: the bytes were read into an allocated buffer
+  void operator()(char* bytes) const;
+};
+
 // A whole file's bytes and its ownership and mode, which the replacement keeps.
 struct FileContents {
-  std::unique_ptr<char[]> bytes;
+  std::unique_ptr<char[], ReleaseContents> bytes;
   std::size_t size = 0;
   struct stat info = {};
 };
@@ -29,13 +34,17 @@ struct FileContents {
 // The file that `path` names, through any symbolic links (which the sort leaves in place).
 std::string resolvePath(const std::string& path);
 
-// Reads the regular file at `path` into one buffer: one read, or one read per part on up to
-// `threads` threads for a large file.
+// The bytes of the regular file at `path`: mapped read-only, which saves copying the file
+// and giving the copy back; where the host cannot map it, read into one buffer (one read per
+// part on up to `threads` threads for a large file). While the file is mapped, another
+// program that shortens it ends the sort by SIGBUS: the handler set up here removes the
+// temporary file of any ReplacementFile, prints one line and exits with the file-error status.
 FileContents readWholeFile(const std::string& path, unsigned threads);
 
 // A new version of a file, built in a temporary file next to it. Until commit() succeeds
 // the original file is untouched; if commit() is never reached, the destructor removes the
-// temporary file.
+// temporary file, and so does a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that ends
+// the process meanwhile.
 class ReplacementFile {
  public:
   // Creates the temporary file in the folder of `target`, with the owner (where allowed)
@@ -47,15 +56,13 @@ class ReplacementFile {
 
   // Appends `size` bytes; best given in large pieces.
   void write(const char* bytes, std::size_t size);
-  // Syncs the temporary file to disk and renames it over the target.
+  // Closes the temporary file and renames it over the target.
   void commit();
 
  private:
   std::string target_;
   std::string tempPath_;
   int fd_ = -1;
-  std::uint64_t written_ = 0;
-  std::uint64_t flushed_ = 0;  // how much the disk has been asked to take so far
 };
 
 }  // namespace ranklist::qsort
