@@ -204,13 +204,21 @@ void ReplacementFile::write(const char* bytes, std::size_t size) {
 }
 
 void ReplacementFile::commit() {
-  // No sync: the rename alone makes the replacement whole for every reader and against a
-  // failed sort, and waiting for the disk would cost more than the whole sort of a large
-  // work file, which every run rebuilds from the user file anyway.
+  // No sync: swapping the names alone makes the replacement whole for every reader and
+  // against a failed sort, and waiting for the disk would cost more than the whole sort of a
+  // large work file, which every run rebuilds from the user file anyway. The swap, rather
+  // than a rename over the target, also keeps ext4 from writing the new file out during the
+  // rename (its guard for replacements that were never synced).
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail("cannot write the temporary file", errno);
-  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) fail("cannot replace the file", errno);
+  if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    // The old version now has the temporary name (and goes on a stop signal meanwhile too).
+    ::unlink(tempPath_.c_str());
+  } else if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+    // Where names cannot be swapped (the file system, or the target went), a plain rename.
+    fail("cannot replace the file", errno);
+  }
   busTempPath[0] = '\0';
   tempPath_.clear();
 }

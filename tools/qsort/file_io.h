@@ -56,7 +56,9 @@ class ReplacementFile {
 
   // Appends `size` bytes; best given in large pieces.
   void write(const char* bytes, std::size_t size);
-  // Closes the temporary file and renames it over the target.
+  // Closes the temporary file and puts it in the target's place: the two names are swapped
+  // in one step and the old version removed, or, where the host cannot swap names, the
+  // temporary file is renamed over the target. Nothing is synced to the disk.
   void commit();
 
  private:
