@@ -58,7 +58,10 @@ std::optional<std::string> canonicalName(std::string_view component) {
   }
   extension = extension.substr(0, kExtensionLength);
   std::string form = upper(name);
-  if (!extension.empty()) form += "." + upper(extension);
+  if (!extension.empty()) {
+    form += '.';
+    form += upper(extension);
+  }
   return form;
 }
 

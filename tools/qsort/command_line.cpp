@@ -10,7 +10,12 @@ bool looksLikeKey(std::string_view arg) {
   return next == '+' || next == '-' || next == ':' || (next >= '0' && next <= '9');
 }
 
-std::string quoted(std::string_view arg) { return "'" + std::string(arg) + "'"; }
+std::string quoted(std::string_view arg) {
+  std::string text = "'";
+  text += arg;
+  text += '\'';
+  return text;
+}
 
 }  // namespace
 
