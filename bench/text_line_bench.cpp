@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,25 +18,8 @@ namespace {
 
 constexpr Location kBenchLocation{0xBE, 1};
 
-// Hands out the bytes of a text held in memory, as a file would.
-class MemorySource : public config::ByteSource {
- public:
-  explicit MemorySource(std::string_view text) : text_(text) {}
-
-  std::size_t read(char* buffer, std::size_t size, Location) override {
-    const std::size_t count = std::min(size, text_.size() - position_);
-    std::memcpy(buffer, text_.data() + position_, count);
-    position_ += count;
-    return count;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t position_ = 0;
-};
-
 config::TextLineReader readerOver(std::string_view text) {
-  return config::TextLineReader(std::make_unique<MemorySource>(text));
+  return config::TextLineReader(std::make_unique<config::MemorySource>(text));
 }
 
 void readConfiguration(benchmark::State& state) {

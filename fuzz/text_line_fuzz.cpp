@@ -9,7 +9,6 @@
 // and over the length limit are reachable from small inputs; a hash rather
 // than a marker byte keeps these slow inputs to a small share of the runs.
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,22 +26,6 @@ using ranklist::config::kMaxTextLine;
 
 constexpr std::size_t kRepeatedBytes = kMaxTextLine + 64;
 constexpr Location kHere{2, 2};
-
-class PieceSource : public ranklist::config::ByteSource {
- public:
-  PieceSource(const std::string& bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
-  std::size_t read(char* buffer, std::size_t size, Location) override {
-    std::size_t count = std::min({size, piece_, bytes_.size() - offset_});
-    std::memcpy(buffer, bytes_.data() + offset_, count);
-    offset_ += count;
-    return count;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t piece_;
-  std::size_t offset_ = 0;
-};
 
 struct Reading {
   std::vector<std::string> lines;
@@ -105,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (repeated && !body.empty() && file.size() < kRepeatedBytes) file += body;
 
   const Reading expected = expectedReading(file);
-  ranklist::config::TextLineReader reader(std::make_unique<PieceSource>(file, piece));
+  ranklist::config::TextLineReader reader(
+      std::make_unique<ranklist::config::MemorySource>(file, piece));
   std::optional<FailureCode> end;
   std::size_t count = 0;
   // Each line but the last takes at least one byte, so this bound is never met.

@@ -1,5 +1,7 @@
 #include "config/text_line.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "platform/file_table.h"
@@ -12,6 +14,13 @@ constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
 constexpr int kEndOfFileMark = 26;
 }  // namespace
+
+std::size_t MemorySource::read(char* buffer, std::size_t size, Location) {
+  const std::size_t count = std::min({size, piece_, bytes_.size() - position_});
+  std::memcpy(buffer, bytes_.data() + position_, count);
+  position_ += count;
+  return count;
+}
 
 TextLineReader::TextLineReader(std::unique_ptr<ByteSource> source)
     : source_(std::move(source)), buffer_(kReadAhead) {}

@@ -10,8 +10,10 @@
 // "Out of string space".
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/failure.h"
@@ -32,6 +34,20 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual std::size_t read(char* buffer, std::size_t size, Location location) = 0;
+};
+
+// Bytes held in memory, handed out at most `piece` at a time, standing in for
+// a file (tests, fuzzing, benchmarks). The bytes must outlive the source.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes, std::size_t piece = SIZE_MAX)
+      : bytes_(bytes), piece_(piece) {}
+  std::size_t read(char* buffer, std::size_t size, Location location) override;
+
+ private:
+  std::string_view bytes_;
+  std::size_t piece_;
+  std::size_t position_ = 0;
 };
 
 // Reads lines from one open file. Owns its read-ahead buffer and the

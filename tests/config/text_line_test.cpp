@@ -2,33 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "test_support.h"
 
 namespace ranklist::config {
 namespace {
 
-// Hands out its bytes a few at a time, so lines cross buffer refills.
-class StringSource : public ByteSource {
- public:
-  StringSource(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-  std::size_t read(char* buffer, std::size_t size, Location) override {
-    std::size_t n = std::min({size, chunk_, bytes_.size() - position_});
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t position_ = 0;
-};
-
 // Every line the reader gives, then "<end>" when the next call stops the run.
 std::vector<std::string> readAll(const std::string& bytes, std::size_t chunk) {
-  TextLineReader reader(std::make_unique<StringSource>(bytes, chunk));
+  TextLineReader reader(std::make_unique<MemorySource>(bytes, chunk));
   std::vector<std::string> lines;
   for (int i = 0; i < 10; ++i) {
     try {
@@ -74,7 +56,7 @@ TEST(TextLineReader, WorkedExamples) {
 }
 
 TEST(TextLineReader, EndStaysReached) {
-  TextLineReader reader(std::make_unique<StringSource>("A", 1));
+  TextLineReader reader(std::make_unique<MemorySource>("A", 1));
   EXPECT_EQ(reader.readLine(Location{}), "A");
   EXPECT_TRUE(reader.endReached());
   for (int i = 0; i < 3; ++i) {
@@ -89,7 +71,8 @@ TEST(TextLineReader, LongestLineIsWholeAndOneMoreIsRefused) {
   EXPECT_EQ(readAll(longest + std::string(100, '\0'), 4096),
             (std::vector<std::string>{longest, "<end>"}));
 
-  TextLineReader reader(std::make_unique<StringSource>(longest + "y\r\n", 4096));
+  const std::string tooLong = longest + "y\r\n";
+  TextLineReader reader(std::make_unique<MemorySource>(tooLong, 4096));
   EXPECT_RUN_FAILURE(reader.readLine(Location{}), FailureCode::kOutOfStringSpace);
 }
 
