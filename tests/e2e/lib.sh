@@ -95,6 +95,22 @@ as_nobody() {
   setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
 }
 
+# on_terminal [REDIRECTIONS]: runs $BIN/ranklist in $S on an 80x25 tmux pane
+# (with REDIRECTIONS, shell text such as "</dev/null", after it), waits for it
+# to end and leaves the pane as text ($S/screen.txt), with colours
+# ($S/screen.ansi), its title ($S/title) and the exit status ($S/status).
+TMUX_SOCKET="ranklist-e2e-$$"
+on_terminal() {
+  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+  tmux -L "$TMUX_SOCKET" new-session -d -x 80 -y 25 -c "$S" \
+    "env LANG=C.UTF-8 TERM=xterm '$BIN/ranklist' ${1:-}; echo \$? >status; tmux -L '$TMUX_SOCKET' wait-for -S done; sleep 60"
+  timeout 30 tmux -L "$TMUX_SOCKET" wait-for 'done' || fail "ranklist on a terminal did not end"
+  tmux -L "$TMUX_SOCKET" capture-pane -p >"$S/screen.txt"
+  tmux -L "$TMUX_SOCKET" capture-pane -p -e >"$S/screen.ansi"
+  tmux -L "$TMUX_SOCKET" display -p '#{pane_title}' >"$S/title"
+  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+}
+
 # finish: call at the end; reports and sets the exit status.
 finish() {
   local failures

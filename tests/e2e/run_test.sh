@@ -68,25 +68,12 @@ expect_status 0 $?
 [ "$(wc -c <"$S/BLT5C")" = $((2240 + 5)) ] || fail "colour bulletin is $(wc -c <"$S/BLT5C") bytes"
 expect_bytes "$SCRATCH/pipe.err" ''
 
-# on_terminal CMD: runs CMD in $S on an 80x25 tmux terminal; sets $screen to the pane's text.
-on_terminal() {
-  local sock="ranklist-run-test-$$"
-  tmux -L "$sock" kill-server 2>/dev/null
-  tmux -L "$sock" new-session -d -x 80 -y 25 -c "$S" \
-    "env LANG=C.UTF-8 TERM=xterm $1; echo \"status=\$?\"; tmux -L '$sock' wait-for -S done; sleep 30"
-  timeout 20 tmux -L "$sock" wait-for done || fail "ranklist on a terminal did not end"
-  screen=$(tmux -L "$sock" capture-pane -p)
-  tmux -L "$sock" kill-server 2>/dev/null
-}
-
-scenario "failure on a terminal adds the closing line and returns at once"
-on_terminal "'$BIN/ranklist'"
-want=$'\nFile not found in module RANKLIST at address 0002:0001\n\nHit any key to return to system\nstatus=53'
-[ "$(printf '%s' "$screen" | head -5)" = "$want" ] || fail "terminal shows: $screen"
-
+# The closing line on a terminal is tested in terminal_test.sh.
 scenario "closing line absent when only stdin is redirected"
-on_terminal "'$BIN/ranklist' </dev/null"
-want=$'\nFile not found in module RANKLIST at address 0002:0001\nstatus=53'
-[ "$(printf '%s' "$screen" | head -3)" = "$want" ] || fail "terminal shows: $screen"
+on_terminal "</dev/null"
+expect_bytes "$S/status" '53\n'
+[ "$(head -2 "$S/screen.txt")" = $'\nFile not found in module RANKLIST at address 0002:0001' ] ||
+  fail "terminal shows: $(cat "$S/screen.txt")"
+! grep -q 'Hit any key' "$S/screen.txt" || fail "closing line shown with stdin redirected"
 
 finish

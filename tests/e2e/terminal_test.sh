@@ -5,26 +5,11 @@
 source "$(dirname "$0")/lib.sh" "$1"
 export LC_ALL=C
 
-SOCK="ranklist-terminal-test-$$"
-trap 'tmux -L "$SOCK" kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCK"' EXIT
+trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$TMUX_SOCKET"' EXIT
 if ! command -v tmux >/dev/null; then
   fail "tmux is missing"
   finish
 fi
-
-# on_terminal: runs ranklist in $S on an 80x25 pane, waits for it to end and
-# leaves the pane as text ($S/screen.txt), with colours ($S/screen.ansi), its
-# title ($S/title) and the exit status ($S/status).
-on_terminal() {
-  tmux -L "$SOCK" kill-server 2>/dev/null
-  tmux -L "$SOCK" new-session -d -x 80 -y 25 -c "$S" \
-    "env LANG=C.UTF-8 TERM=xterm '$BIN/ranklist'; echo \$? >status; tmux -L '$SOCK' wait-for -S done; sleep 60"
-  timeout 30 tmux -L "$SOCK" wait-for 'done' || fail "ranklist on a terminal did not end"
-  tmux -L "$SOCK" capture-pane -p >"$S/screen.txt"
-  tmux -L "$SOCK" capture-pane -p -e >"$S/screen.ansi"
-  tmux -L "$SOCK" display -p '#{pane_title}' >"$S/title"
-  tmux -L "$SOCK" kill-server 2>/dev/null
-}
 
 # patch FILE OFFSET PRINTF_FORMAT: overwrites bytes of FILE in place.
 patch() {
