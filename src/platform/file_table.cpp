@@ -125,7 +125,7 @@ void FileTable::openOutput(int number, std::string_view path, Location location)
   slot.kind = SlotKind::kOutput;
   slot.fd = fd;
   slot.file = std::move(file);
-  slot.pending.reserve(kWriteBuffer);
+  slot.pending.reserve(2 * kWriteBuffer);
 }
 
 void FileTable::openRecords(int number, std::string_view path, Location location) {
@@ -181,13 +181,16 @@ void FileTable::write(int number, std::string_view bytes, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind != SlotKind::kOutput) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
   slot.pending.append(bytes);
-  if (slot.pending.size() >= kWriteBuffer) flush(slot, location);
+  if (slot.pending.size() >= kWriteBuffer) flush(slot, location, kWriteBuffer);
 }
 
-void FileTable::flush(Slot& slot, Location location) {
+void FileTable::flush(Slot& slot, Location location, std::size_t unit) {
+  // Only whole units go out before the close: writes at aligned offsets let the host keep
+  // the file in large cache pages, which a large work file's sorts read and free faster.
+  const std::size_t size = slot.pending.size() / unit * unit;
   std::size_t done = 0;
-  while (done < slot.pending.size()) {
-    ssize_t put = ::write(slot.fd, slot.pending.data() + done, slot.pending.size() - done);
+  while (done < size) {
+    ssize_t put = ::write(slot.fd, slot.pending.data() + done, size - done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
       continue;
@@ -199,13 +202,13 @@ void FileTable::flush(Slot& slot, Location location) {
     slot = Slot{};
     throwErrno(error, FailureCode::kPathFileAccessError, location);
   }
-  slot.pending.clear();
+  slot.pending.erase(0, size);
 }
 
 void FileTable::close(int number, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind == SlotKind::kFree) return;
-  if (slot.kind == SlotKind::kOutput) flush(slot, location);  // frees the slot if it fails
+  if (slot.kind == SlotKind::kOutput) flush(slot, location, 1);  // frees the slot if it fails
   int fd = slot.fd;
   bool wasOutput = slot.kind == SlotKind::kOutput;
   slot = Slot{};

@@ -76,7 +76,8 @@ class FileTable {
   struct Slot;
   Slot& slotFor(int number, Location location) const;
   Slot& freeSlot(int number, Location location);
-  void flush(Slot& slot, Location location);
+  // Writes out the pending bytes in whole multiples of `unit`; the rest stays pending.
+  void flush(Slot& slot, Location location, std::size_t unit);
 
   std::string currentDirectory_;
   std::unique_ptr<Slot> slots_[kFileNumbers];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "config/text_line.h"
 #include "test_support.h"
@@ -41,11 +42,19 @@ TEST(FileTable, OutputIsBufferedCreatedUnderTheCanonicalNameAndReplaces) {
   files.openOutput(1, "old", Location{});
   files.openOutput(2, "new.txt", Location{});
   files.write(1, "new\r\n", Location{});
-  files.write(2, std::string(200000, 'n'), Location{});
+  // Numbered lines of odd length, so a lost or repeated piece shows.
+  std::string expected;
+  for (int i = 0; expected.size() < 200000; ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(i % 97, '.') + "\r\n";
+    files.write(2, line, Location{});
+    expected += line;
+  }
   EXPECT_EQ(readFile(dir / "OLD"), "");  // still in the buffer
+  // Before the close only whole 64 KiB units have gone out.
+  EXPECT_EQ(readFile(dir / "NEW.TXT"), expected.substr(0, 3 * 65536));
   files.closeAll(Location{});
   EXPECT_EQ(readFile(dir / "OLD"), "new\r\n");
-  EXPECT_EQ(readFile(dir / "NEW.TXT"), std::string(200000, 'n'));
+  EXPECT_EQ(readFile(dir / "NEW.TXT"), expected);
 }
 
 TEST(FileTable, FullDiskIsReportedAndTheNumberFreed) {
