@@ -88,7 +88,7 @@ void gatherSortedLines(benchmark::State& state) {
   const std::string& text = passInput(static_cast<std::size_t>(state.range(0)), 0);
   const auto threads = static_cast<unsigned>(state.range(1));
   const qsort::LineTable lines = qsort::splitLines(text, threads);
-  const std::vector<std::uint32_t> order =
+  const qsort::BigVector<std::uint32_t> order =
       qsort::sortLines(text, lines, std::span(&kPassKeys[0], 1), threads);
   auto out = std::make_unique<char[]>(text.size());
   for (auto _ : state) {

@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const ranklist::qsort::LineTable lines = ranklist::qsort::splitLines(file, threads);
-  const std::vector<std::uint32_t> order = ranklist::qsort::sortLines(file, lines, keys, threads);
+  const auto order = ranklist::qsort::sortLines(file, lines, keys, threads);
   FUZZ_CHECK(order.size() == lines.count());
   std::string gathered;
   const ranklist::qsort::GatherLimits small{1 + (flags >> 1 & 7) * 16u, 1 + (flags >> 4 & 3) * 8u};

@@ -1,5 +1,6 @@
 #include "line_table.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,7 +45,8 @@ TEST(QsortLineTableTest, SplitsAtCrLfAndKeepsTheTail) {
       {"A\r\n\r\x1A\r\n", {0, 3, 7}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(splitLines(c.data).starts, c.starts) << testing::PrintToString(std::string(c.data));
+    EXPECT_THAT(splitLines(c.data).starts, testing::ElementsAreArray(c.starts))
+        << testing::PrintToString(std::string(c.data));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "sort_core.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,8 +150,8 @@ TEST(QsortSortCoreTest, MatchesAComparisonSortOnManyRandomLines) {
   ASSERT_EQ(lines.count(), texts.size());
   for (const std::vector<Key>& keys : keySets) {
     const std::vector<std::uint32_t> want = referenceOrder(texts, keys);
-    EXPECT_EQ(sortLines(data, lines, keys, 1), want);
-    EXPECT_EQ(sortLines(data, lines, keys, 4), want);
+    EXPECT_THAT(sortLines(data, lines, keys, 1), testing::ElementsAreArray(want));
+    EXPECT_THAT(sortLines(data, lines, keys, 4), testing::ElementsAreArray(want));
   }
 }
 

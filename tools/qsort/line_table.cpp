@@ -28,6 +28,17 @@ void forEachLineEnd(std::string_view data, std::size_t first, std::size_t last, 
   }
 }
 
+// How many line ends forEachLineEnd finds in [first, last): the LFs with a CR before them.
+// A plain loop over the bytes, which the compiler turns into vector code.
+std::size_t countLineEnds(std::string_view data, std::size_t first, std::size_t last) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  std::size_t count = 0;
+  for (std::size_t at = std::max<std::size_t>(first, 1); at < last; ++at) {
+    count += static_cast<std::size_t>((bytes[at] == '\n') & (bytes[at - 1] == '\r'));
+  }
+  return count;
+}
+
 }  // namespace
 
 LineTable splitLines(std::string_view data, unsigned threads) {
@@ -35,9 +46,7 @@ LineTable splitLines(std::string_view data, unsigned threads) {
   // First count the line ends in each part, then fill them in place: no merging of lists.
   std::vector<std::size_t> firstOfPart(parts + 1, 0);
   forEachPart(data.size(), parts, [&](std::size_t part, std::size_t first, std::size_t last) {
-    std::size_t count = 0;
-    forEachLineEnd(data, first, last, [&](std::uint64_t) { ++count; });
-    firstOfPart[part + 1] = count;
+    firstOfPart[part + 1] = countLineEnds(data, first, last);
   });
   for (std::size_t part = 0; part < parts; ++part) firstOfPart[part + 1] += firstOfPart[part];
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "big_memory.h"
+
 namespace ranklist::qsort {
 
 // The end-of-file mark that ends the lines to sort when it starts a line.
@@ -21,7 +23,7 @@ inline constexpr char kEndOfFileMark = 26;
 // The lines of one file's data. Line i spans the bytes [starts[i], starts[i + 1]) and ends
 // with CR LF; the tail runs from starts.back() to the end of the data.
 struct LineTable {
-  std::vector<std::uint64_t> starts;
+  BigVector<std::uint64_t> starts;
 
   // How many lines there are to sort.
   std::size_t count() const { return starts.size() - 1; }

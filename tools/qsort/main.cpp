@@ -39,7 +39,7 @@ void sortFile(const CommandLine& command) {
   const std::string_view data(contents.bytes.get(), contents.size);
   const LineTable lines = splitLines(data, threads);
   if (lines.count() > kMaxLines) throw IoError{"too many lines to sort"};
-  const std::vector<std::uint32_t> order = sortLines(data, lines, command.keys, threads);
+  const BigVector<std::uint32_t> order = sortLines(data, lines, command.keys, threads);
   ReplacementFile out(target, contents.info);
   gatherLines(data, lines, order, threads,
               [&](const char* bytes, std::size_t size) { out.write(bytes, size); });

@@ -51,10 +51,15 @@ unsigned digitOf(const Column& column, const unsigned char* text, std::uint64_t 
   return column.direction == Direction::kDescending ? kDigitValues - 1 - digit : digit;
 }
 
-std::uint64_t longestText(const LineTable& lines) {
-  std::uint64_t longest = 0;
-  for (std::size_t i = 0; i < lines.count(); ++i) longest = std::max(longest, lines.textLength(i));
-  return longest;
+std::uint64_t longestText(const LineTable& lines, unsigned threads) {
+  const std::size_t parts = partCount(lines.count(), kLinesPerPart, threads);
+  std::vector<std::uint64_t> longest(parts, 0);
+  forEachPart(lines.count(), parts, [&](std::size_t part, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      longest[part] = std::max(longest[part], lines.textLength(i));
+    }
+  });
+  return *std::max_element(longest.begin(), longest.end());
 }
 
 // The key columns, most significant first. A column past every line's end cannot separate
@@ -180,17 +185,17 @@ void radixSort(std::span<std::uint64_t>& items, std::span<std::uint64_t>& spare,
 
 }  // namespace
 
-std::vector<std::uint32_t> sortLines(std::string_view data, const LineTable& lines,
+BigVector<std::uint32_t> sortLines(std::string_view data, const LineTable& lines,
                                      std::span<const Key> keys, unsigned threads) {
   const std::size_t n = lines.count();
   const std::vector<Column> columns =
-      n < 2 ? std::vector<Column>{} : keyColumns(keys, longestText(lines));
+      n < 2 ? std::vector<Column>{} : keyColumns(keys, longestText(lines, threads));
   const auto lineBits = static_cast<unsigned>(std::bit_width(n));
   const std::uint64_t lineMask = (std::uint64_t{1} << lineBits) - 1;
   const std::size_t parts = partCount(n, kLinesPerPart, threads);
   // Left uninitialised: the parts write every item before it is read, and touching the
   // pages first on many threads is faster than zeroing them on one.
-  std::unique_ptr<std::uint64_t[]> buffers;
+  BigVector<std::uint64_t> buffers;
   std::span<std::uint64_t> items;
   std::span<std::uint64_t> spare;
 
@@ -202,10 +207,10 @@ std::vector<std::uint32_t> sortLines(std::string_view data, const LineTable& lin
         packColumns(batch, countDigits(data, lines, batch, threads), 64 - lineBits);
     for (std::size_t w = words.size(); w-- > 0;) {
       const Word& word = words[w];
-      if (buffers == nullptr) {
-        buffers = std::make_unique_for_overwrite<std::uint64_t[]>(2 * n);
-        items = std::span(buffers.get(), n);
-        spare = std::span(buffers.get() + n, n);
+      if (buffers.empty()) {
+        buffers.resize(2 * n);
+        items = std::span(buffers.data(), n);
+        spare = std::span(buffers.data() + n, n);
         forEachPart(n, parts, [&](std::size_t, std::size_t first, std::size_t last) {
           for (std::size_t i = first; i < last; ++i) {
             items[i] = wordOf(word, data, lines, i) << lineBits | i;
@@ -227,8 +232,8 @@ std::vector<std::uint32_t> sortLines(std::string_view data, const LineTable& lin
     }
   }
 
-  std::vector<std::uint32_t> order(n);
-  if (buffers == nullptr) {
+  BigVector<std::uint32_t> order(n);
+  if (buffers.empty()) {
     std::iota(order.begin(), order.end(), std::uint32_t{0});
     return order;
   }
@@ -242,7 +247,7 @@ std::vector<std::uint32_t> sortLines(std::string_view data, const LineTable& lin
 
 std::string sortedText(std::string_view data, std::span<const Key> keys, unsigned threads) {
   const LineTable lines = splitLines(data, threads);
-  const std::vector<std::uint32_t> order = sortLines(data, lines, keys, threads);
+  const BigVector<std::uint32_t> order = sortLines(data, lines, keys, threads);
   std::string out;
   out.reserve(data.size());
   emitLines(data, lines, order,

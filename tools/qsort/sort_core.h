@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxLines = std::numeric_limits<std::uint32_t>::max
 // lines equal on all keys keep their input order. Up to `threads` threads share the work
 // on large inputs. The caller keeps lines.count() <= kMaxLines. Throws std::bad_alloc when
 // memory runs out.
-std::vector<std::uint32_t> sortLines(std::string_view data, const LineTable& lines,
+BigVector<std::uint32_t> sortLines(std::string_view data, const LineTable& lines,
                                      std::span<const Key> keys, unsigned threads = 1);
 
 // Sorts a whole file's contents in memory and returns the new contents: splitLines,
