@@ -18,4 +18,7 @@ inline constexpr std::size_t kTransfersTextWidth = 6;  // uploads and downloads
 // Appends the justified text of `count`, exactly `width` (1 to 6) characters.
 void appendCountText(std::string& out, std::int16_t count, std::size_t width);
 
+// The same text written over the `width` characters at `at`.
+void putCountText(char* at, std::int16_t count, std::size_t width);
+
 }  // namespace ranklist::users

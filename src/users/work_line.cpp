@@ -1,6 +1,8 @@
 #include "users/work_line.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "users/count_text.h"
@@ -31,9 +33,37 @@ std::size_t padToZone(std::string& out, std::size_t column) {
   return column + blanks;
 }
 
+// Whether every byte of `text` advances the column counter by one.
+bool allPrintable(std::string_view text) {
+  unsigned char lowest = 255;
+  for (char c : text) lowest = std::min(lowest, static_cast<unsigned char>(c));
+  return lowest >= 32;
+}
+
+// The line of a record whose name holds no byte below 32: every item at its fixed column.
+static_assert(kExtraColumn - 1 + kExtraBytes + 2 == kWorkLineLength &&
+              kNameColumn - 1 + kNameBytes <= kExtraColumn - 1);
+void appendFixedLine(std::string& out, const UserRecord& record) {
+  const std::size_t at = out.size();
+  out.resize(at + kWorkLineLength, ' ');
+  char* const line = out.data() + at;
+  putCountText(line + kCallsColumn - 1, record.callCount(), kCallsTextWidth);
+  putCountText(line + kUploadsColumn - 1, record.uploadCount(), kTransfersTextWidth);
+  putCountText(line + kDownloadsColumn - 1, record.downloadCount(), kTransfersTextWidth);
+  std::memcpy(line + kNameColumn - 1, record.userName().data(), kNameBytes);
+  std::memcpy(line + kExtraColumn - 1, record.extraText().data(), kExtraBytes);
+  line[kWorkLineLength - 2] = kCarriageReturn;
+  line[kWorkLineLength - 1] = '\n';
+}
+
 }  // namespace
 
 void appendWorkLine(std::string& out, const UserRecord& record) {
+  // The common case, built straight into its fixed layout (the rule gives the same bytes).
+  if (allPrintable(record.userName())) {
+    appendFixedLine(out, record);
+    return;
+  }
   // The count texts never hold a byte below 32, so they advance by length.
   std::size_t column = 0;
   appendCountText(out, record.callCount(), kCallsTextWidth);
