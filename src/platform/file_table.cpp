@@ -132,10 +132,17 @@ void FileTable::openRecords(int number, std::string_view path, Location location
   Slot& slot = freeSlot(number, location);
   HostFile file = resolve(path, location);
   int fd = -1;
+  // The records are only read: asking the host not to note each read's access time saves a
+  // little on every record. Only the file's owner may ask; anyone else reads it plainly.
+  int flags = O_RDONLY | O_CLOEXEC | O_NOATIME;
   for (;;) {
-    fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.path.c_str(), flags);
     if (fd >= 0) break;
     if (errno == EINTR) continue;
+    if (errno == EPERM && (flags & O_NOATIME) != 0) {
+      flags &= ~O_NOATIME;
+      continue;
+    }
     if (errno != ENOENT) throwErrno(errno, FailureCode::kPathFileAccessError, location);
     // Missing: create it empty, and read it like any other.
     fd = openOrFail(file.path, O_RDONLY | O_CREAT, FailureCode::kPathNotFound,
