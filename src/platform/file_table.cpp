@@ -45,6 +45,29 @@ int openOrFail(const std::string& path, int flags, FailureCode missing, FailureC
   }
 }
 
+// Remakes the plain file at `path` empty, keeping its mode; -1 where it is not a plain file
+// of ours that we may write, changing nothing then.
+int remakePlainFile(const std::string& path) {
+  struct stat old;
+  if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 ||
+      old.st_uid != ::geteuid()) {
+    return -1;
+  }
+  // A file we may not write must still refuse the run, as emptying it would.
+  const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (probe < 0) return -1;
+  ::close(probe);
+  if (::unlink(path.c_str()) != 0) return -1;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;  // the caller's plain open reports what is wrong
+  [[maybe_unused]] const int kept = ::fchmod(fd, old.st_mode & 07777);
+  struct stat made;
+  if (::fstat(fd, &made) == 0 && made.st_gid != old.st_gid) {
+    [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  return fd;
+}
+
 // A folder opens for reading on the host; the program treats it as refused.
 void refuseFolder(int fd, Location location) {
   struct stat info;
@@ -112,7 +135,8 @@ void FileTable::openInput(int number, std::string_view path, Location location) 
   slot.reader = std::make_unique<config::TextLineReader>(std::make_unique<FdSource>(fd));
 }
 
-void FileTable::openOutput(int number, std::string_view path, Location location) {
+void FileTable::openOutput(int number, std::string_view path, Location location,
+                           Replace replace) {
   Slot& slot = freeSlot(number, location);
   HostFile file = resolve(path, location);
   for (const auto& other : slots_) {
@@ -120,8 +144,11 @@ void FileTable::openOutput(int number, std::string_view path, Location location)
       throw RunFailure(FailureCode::kFileAlreadyOpen, location);
     }
   }
-  int fd = openOrFail(file.path, O_WRONLY | O_CREAT | O_TRUNC, FailureCode::kPathNotFound,
-                      FailureCode::kTooManyFiles, location);
+  int fd = replace == Replace::kFresh ? remakePlainFile(file.path) : -1;
+  if (fd < 0) {
+    fd = openOrFail(file.path, O_WRONLY | O_CREAT | O_TRUNC, FailureCode::kPathNotFound,
+                    FailureCode::kTooManyFiles, location);
+  }
   slot.kind = SlotKind::kOutput;
   slot.fd = fd;
   slot.file = std::move(file);

@@ -25,6 +25,17 @@ namespace ranklist::platform {
 
 inline constexpr int kFileNumbers = 3;
 
+// How openOutput replaces a file that exists.
+enum class Replace {
+  // Emptied in place: the same file, with its links, owner and mode.
+  kTruncate,
+  // For the program's own scratch files: where the old one is a plain file (regular, one
+  // name, ours, writable), it is removed and made again under its name with its mode;
+  // anything else is emptied in place. The host then need not write out a large file that
+  // the next step replaces anyway (ext4 writes a truncated file out at its close).
+  kFresh,
+};
+
 class FileTable {
  public:
   // `currentDirectory` stands in for the process's current directory.
@@ -42,7 +53,8 @@ class FileTable {
 
   // Opens a file for writing through a buffer: created, or replaced when it
   // exists. "File already open" when the same file is open on any number.
-  void openOutput(int number, std::string_view path, Location location);
+  void openOutput(int number, std::string_view path, Location location,
+                  Replace replace = Replace::kTruncate);
 
   // Opens a file of fixed records for reading (read-only on the host, so a
   // read-only file serves). A missing file, its folder existing, is created

@@ -25,7 +25,8 @@ void scanUserFile(Run& run) {
   files.openRecords(1, run.config.userFilePath, loc::kScanOpenUserFile);
   // Taken once: records appended by the board during the scan are not read.
   const std::uint64_t records = files.length(1, loc::kScanUserFileLength) / kRecordSize;
-  files.openOutput(3, kWorkFileName, loc::kScanOpenWorkFile);
+  // The sorts replace the work file at once; it never needs to reach the disk as it is.
+  files.openOutput(3, kWorkFileName, loc::kScanOpenWorkFile, platform::Replace::kFresh);
 
   const std::string_view excludedName = run.config.excludedName;
   UserRecord record;

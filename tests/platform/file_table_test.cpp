@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <string>
 
 #include "config/text_line.h"
@@ -55,6 +57,35 @@ TEST(FileTable, OutputIsBufferedCreatedUnderTheCanonicalNameAndReplaces) {
   files.closeAll(Location{});
   EXPECT_EQ(readFile(dir / "OLD"), "new\r\n");
   EXPECT_EQ(readFile(dir / "NEW.TXT"), expected);
+}
+
+TEST(FileTable, FreshOutputRemakesOnlyPlainFilesOfOurs) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  // A plain file: made anew with its mode; a reader of the old one keeps it whole.
+  writeFile(dir / "PLAIN", "old plain");
+  fs::permissions(dir / "PLAIN", fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read);
+  std::ifstream oldReader(dir / "PLAIN", std::ios::binary);
+  // A symlink and a file with a second name are emptied in place, as without kFresh.
+  writeFile(dir / "TARGET", "old target");
+  fs::create_symlink(dir / "TARGET", dir / "LINK");
+  writeFile(dir / "SHARED", "old shared");
+  fs::create_hard_link(dir / "SHARED", dir / "OTHER");
+
+  FileTable files(dir.path());
+  for (const char* name : {"PLAIN", "LINK", "SHARED"}) {
+    files.openOutput(1, name, Location{}, Replace::kFresh);
+    files.write(1, std::string("new ") + name, Location{});
+    files.close(1, Location{});
+  }
+  EXPECT_EQ(readFile(dir / "PLAIN"), "new PLAIN");
+  EXPECT_EQ(fs::status(dir / "PLAIN").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldReader), {}), "old plain");
+  EXPECT_TRUE(fs::is_symlink(dir / "LINK"));
+  EXPECT_EQ(readFile(dir / "TARGET"), "new LINK");
+  EXPECT_EQ(readFile(dir / "OTHER"), "new SHARED");
 }
 
 TEST(FileTable, FullDiskIsReportedAndTheNumberFreed) {
