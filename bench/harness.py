@@ -138,7 +138,11 @@ def last_line(path):
 
 def copy(source, target):
     """Puts an input in place. Like the work file that a scan has just written, it is still
-    in memory only when the run starts (everything older was synced before the run)."""
+    in memory only when the run starts (everything older was synced before the run). The old
+    target goes first: ext4 starts writing out a file that was truncated and rewritten as soon
+    as it is closed, which a new file of the same name is spared."""
+    if os.path.lexists(target):
+        os.remove(target)
     shutil.copyfile(source, target)
 
 
