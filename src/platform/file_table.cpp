@@ -135,8 +135,7 @@ void FileTable::openInput(int number, std::string_view path, Location location) 
   slot.reader = std::make_unique<config::TextLineReader>(std::make_unique<FdSource>(fd));
 }
 
-void FileTable::openOutput(int number, std::string_view path, Location location,
-                           Replace replace) {
+void FileTable::openOutput(int number, std::string_view path, Location location, Replace replace) {
   Slot& slot = freeSlot(number, location);
   HostFile file = resolve(path, location);
   for (const auto& other : slots_) {

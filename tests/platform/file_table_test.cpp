@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "config/text_line.h"
@@ -28,8 +28,7 @@ TEST(FileTable, NumbersHoldOneFileEach) {
   EXPECT_RUN_FAILURE(files.openOutput(1, "B.TXT", Location{}), FailureCode::kFileAlreadyOpen);
   EXPECT_RUN_FAILURE(files.openOutput(2, "A.TXT", Location{}), FailureCode::kFileAlreadyOpen);
   EXPECT_EQ(config::readTextLine(files, 1, Location{}), "a");
-  EXPECT_RUN_FAILURE(config::readTextLine(files, 2, Location{}),
-                     FailureCode::kBadFileNameOrNumber);
+  EXPECT_RUN_FAILURE(config::readTextLine(files, 2, Location{}), FailureCode::kBadFileNameOrNumber);
   files.closeAll(Location{});
   EXPECT_FALSE(files.isOpen(1));
   // Reopening starts over from the first byte.
@@ -64,8 +63,8 @@ TEST(FileTable, FreshOutputRemakesOnlyPlainFilesOfOurs) {
   ScratchDir dir;
   // A plain file: made anew with its mode; a reader of the old one keeps it whole.
   writeFile(dir / "PLAIN", "old plain");
-  fs::permissions(dir / "PLAIN", fs::perms::owner_read | fs::perms::owner_write |
-                                     fs::perms::group_read);
+  fs::permissions(dir / "PLAIN",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   std::ifstream oldReader(dir / "PLAIN", std::ios::binary);
   // A symlink and a file with a second name are emptied in place, as without kFresh.
   writeFile(dir / "TARGET", "old target");

@@ -29,9 +29,8 @@ TEST(QsortParallelTest, EveryItemOnceWhateverThePartsAndAlsoFromInsideAPart) {
   // A part that cuts its own work again runs those parts itself instead of waiting forever.
   std::vector<std::vector<std::atomic<int>>> inner(4);
   for (auto& hits : inner) hits = std::vector<std::atomic<int>>(100);
-  forEachPart(inner.size(), inner.size(), [&](std::size_t part, std::size_t, std::size_t) {
-    countEach(inner[part], 3);
-  });
+  forEachPart(inner.size(), inner.size(),
+              [&](std::size_t part, std::size_t, std::size_t) { countEach(inner[part], 3); });
   for (const auto& hits : inner) {
     for (const std::atomic<int>& hit : hits) ASSERT_EQ(hit.load(), 1);
   }

@@ -186,7 +186,7 @@ void radixSort(std::span<std::uint64_t>& items, std::span<std::uint64_t>& spare,
 }  // namespace
 
 BigVector<std::uint32_t> sortLines(std::string_view data, const LineTable& lines,
-                                     std::span<const Key> keys, unsigned threads) {
+                                   std::span<const Key> keys, unsigned threads) {
   const std::size_t n = lines.count();
   const std::vector<Column> columns =
       n < 2 ? std::vector<Column>{} : keyColumns(keys, longestText(lines, threads));

@@ -34,7 +34,7 @@ inline constexpr std::size_t kMaxLines = std::numeric_limits<std::uint32_t>::max
 // on large inputs. The caller keeps lines.count() <= kMaxLines. Throws std::bad_alloc when
 // memory runs out.
 BigVector<std::uint32_t> sortLines(std::string_view data, const LineTable& lines,
-                                     std::span<const Key> keys, unsigned threads = 1);
+                                   std::span<const Key> keys, unsigned threads = 1);
 
 // Sorts a whole file's contents in memory and returns the new contents: splitLines,
 // sortLines and emitLines in one call.
