@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "config/text_line.h"
 #include "platform/host_errors.h"
@@ -46,20 +48,29 @@ int openOrFail(const std::string& path, int flags, FailureCode missing, FailureC
 }
 
 // Remakes the plain file at `path` empty, keeping its mode; -1 where it is not a plain file
-// of ours that we may write, changing nothing then.
-int remakePlainFile(const std::string& path) {
+// of ours that we may write, changing nothing then (or, should the new file fail, leaving
+// the name free for the caller's plain open to report why). `held` gets the old file, still
+// open: letting go of a large file costs the host tens of milliseconds, which the caller can
+// spend on another thread.
+int remakePlainFile(const std::string& path, int& held) {
   struct stat old;
   if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 ||
       old.st_uid != ::geteuid()) {
     return -1;
   }
   // A file we may not write must still refuse the run, as emptying it would.
-  const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (probe < 0) return -1;
-  ::close(probe);
-  if (::unlink(path.c_str()) != 0) return -1;
+  const int previous = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (previous < 0) return -1;
+  if (::unlink(path.c_str()) != 0) {
+    ::close(previous);
+    return -1;
+  }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;  // the caller's plain open reports what is wrong
+  if (fd < 0) {
+    ::close(previous);
+    return -1;
+  }
+  held = previous;
   [[maybe_unused]] const int kept = ::fchmod(fd, old.st_mode & 07777);
   struct stat made;
   if (::fstat(fd, &made) == 0 && made.st_gid != old.st_gid) {
@@ -84,7 +95,8 @@ struct FileTable::Slot {
   int fd = -1;
   HostFile file;
   std::unique_ptr<config::TextLineReader> reader;
-  std::string pending;  // output not yet written
+  std::string pending;    // output not yet written
+  std::jthread disposer;  // lets go of the file this one replaced; joined when the slot goes
 };
 
 FileTable::FileTable(const std::string& currentDirectory)
@@ -143,7 +155,15 @@ void FileTable::openOutput(int number, std::string_view path, Location location,
       throw RunFailure(FailureCode::kFileAlreadyOpen, location);
     }
   }
-  int fd = replace == Replace::kFresh ? remakePlainFile(file.path) : -1;
+  int held = -1;
+  int fd = replace == Replace::kFresh ? remakePlainFile(file.path, held) : -1;
+  if (held >= 0) {
+    try {
+      slot.disposer = std::jthread([held] { ::close(held); });
+    } catch (const std::system_error&) {
+      ::close(held);
+    }
+  }
   if (fd < 0) {
     fd = openOrFail(file.path, O_WRONLY | O_CREAT | O_TRUNC, FailureCode::kPathNotFound,
                     FailureCode::kTooManyFiles, location);
