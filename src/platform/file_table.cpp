@@ -17,6 +17,8 @@ namespace ranklist::platform {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 64 * 1024;
+// From this size on, a file is let go of on a thread of its own (FileTable::letGo).
+constexpr off_t kLargeFile = off_t{4} << 20;
 
 enum class SlotKind { kFree, kInput, kRecords, kOutput };
 
@@ -50,8 +52,7 @@ int openOrFail(const std::string& path, int flags, FailureCode missing, FailureC
 // Remakes the plain file at `path` empty, keeping its mode; -1 where it is not a plain file
 // of ours that we may write, changing nothing then (or, should the new file fail, leaving
 // the name free for the caller's plain open to report why). `held` gets the old file, still
-// open: letting go of a large file costs the host tens of milliseconds, which the caller can
-// spend on another thread.
+// open, for the caller to let go of.
 int remakePlainFile(const std::string& path, int& held) {
   struct stat old;
   if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 ||
@@ -95,8 +96,7 @@ struct FileTable::Slot {
   int fd = -1;
   HostFile file;
   std::unique_ptr<config::TextLineReader> reader;
-  std::string pending;    // output not yet written
-  std::jthread disposer;  // lets go of the file this one replaced; joined when the slot goes
+  std::string pending;  // output not yet written
 };
 
 FileTable::FileTable(const std::string& currentDirectory)
@@ -157,13 +157,7 @@ void FileTable::openOutput(int number, std::string_view path, Location location,
   }
   int held = -1;
   int fd = replace == Replace::kFresh ? remakePlainFile(file.path, held) : -1;
-  if (held >= 0) {
-    try {
-      slot.disposer = std::jthread([held] { ::close(held); });
-    } catch (const std::system_error&) {
-      ::close(held);
-    }
-  }
+  if (held >= 0) letGo(held);
   if (fd < 0) {
     fd = openOrFail(file.path, O_WRONLY | O_CREAT | O_TRUNC, FailureCode::kPathNotFound,
                     FailureCode::kTooManyFiles, location);
@@ -265,8 +259,23 @@ void FileTable::close(int number, Location location) {
   int fd = slot.fd;
   bool wasOutput = slot.kind == SlotKind::kOutput;
   slot = Slot{};
-  if (::close(fd) != 0 && wasOutput && errno != EINTR) {
+  if (!wasOutput) {
+    letGo(fd);
+  } else if (::close(fd) != 0 && errno != EINTR) {
     throwErrno(errno, FailureCode::kPathFileAccessError, location);
+  }
+}
+
+void FileTable::letGo(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || info.st_size < kLargeFile) {
+    ::close(fd);
+    return;
+  }
+  try {
+    letGoThread_ = std::jthread([fd] { ::close(fd); });  // waits for the one before
+  } catch (const std::system_error&) {
+    ::close(fd);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/host_path.h"
 #include "runtime/failure.h"
@@ -90,9 +91,15 @@ class FileTable {
   Slot& freeSlot(int number, Location location);
   // Writes out the pending bytes in whole multiples of `unit`; the rest stays pending.
   void flush(Slot& slot, Location location, std::size_t unit);
+  // Closes a file that was read or replaced, whose close cannot fail. The last close of a
+  // large file makes the host free its cached pages (and its disk blocks, once nothing
+  // names it), tens of milliseconds for a large board's work file, so a large one is closed
+  // on a thread of its own while the run goes on; the previous such thread is joined first.
+  void letGo(int fd);
 
   std::string currentDirectory_;
   std::unique_ptr<Slot> slots_[kFileNumbers];
+  std::jthread letGoThread_;  // joined before the next one starts and with the table
 };
 
 }  // namespace ranklist::platform
