@@ -117,6 +117,28 @@ TEST(FileTable, RecordsAreReadAtTheirOffsets) {
   EXPECT_EQ(readFile(dir / "USERS"), bytes + "tail");
 }
 
+TEST(FileTable, LargeFilesLetGoOfInTheBackgroundReopenAtOnce) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t{5} << 20); ++i)
+    bytes += std::string(128, 'a' + i % 26);
+  writeFile(dir / "BIG", bytes);
+  writeFile(dir / "WORK", bytes);
+  FileTable files(dir.path());
+  std::string record(128, '?');
+  for (int round = 0; round < 3; ++round) {
+    files.openRecords(1, "BIG", Location{});
+    files.readRecord(1, 27 + round, record, Location{});
+    EXPECT_EQ(record, std::string(128, 'b' + round));
+    files.close(1, Location{});  // closed on a thread of its own
+  }
+  // A replaced large work file goes the same way, and the table waits for it when it goes.
+  files.openOutput(3, "WORK", Location{}, Replace::kFresh);
+  files.write(3, "new", Location{});
+  files.closeAll(Location{});
+  EXPECT_EQ(readFile(dir / "WORK"), "new");
+}
+
 TEST(FileTable, MissingRecordFileIsCreatedEmptyAndFoldersAreRefused) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "BBS");
