@@ -6,6 +6,7 @@ of several runs after a warm-up:
   A     the whole ranklist run, stdout to /dev/null;
   B     the peer: the same three sorts by coreutils sort, one process per pass;
   F     the floor: dd bs=128 of the user file, then cp of the work file three times;
+  F new the same with each copy to a new name and the one before removed (not judged);
   scan  ranklist with a command processor that does nothing (COMSPEC=/bin/true);
   bare  (small boards) the three sort commands as bare `sh -c 'QSORT ...'` processes;
   QSORT alone and sort alone, pass by pass, on the same input;
@@ -219,6 +220,24 @@ class Measure:
                                 f"cp {number}")[0]
         return total
 
+    def new_copies(self):
+        """The copies of F, each to a name that is free, the one before it removed after it:
+        ext4 then has nothing to write out at a close. For comparison only."""
+        total = 0.0
+        for number in range(1, 4):
+            target = self.b.scratch_file(f"FRESH{number}.PRN")
+            if os.path.lexists(target):
+                os.remove(target)
+            total += self.r.run([self.r.tools["cp"], self.b.order(0), target], self.b.scratch,
+                                f"cp to a new name {number}")[0]
+            if number > 1:
+                # Timed here rather than as an rm process, whose start would dominate on
+                # small boards.
+                start = time.perf_counter()
+                os.remove(self.b.scratch_file(f"FRESH{number - 1}.PRN"))
+                total += time.perf_counter() - start
+        return total
+
     def bare(self):
         copy(self.b.order(0), self.b.path(WORK))
         total = 0.0
@@ -280,6 +299,7 @@ def figure_plan(measure, users):
         "B": measure.peer,
         "dd": measure.dd,
         "cp": measure.copies,
+        "cp new": measure.new_copies,
     }
     if users <= 10_000:
         plan["bare"] = measure.bare
@@ -316,6 +336,8 @@ def measure_board(runner, board, runs):
     medians = {n: statistics.median(v) for n, v in samples.items() if n not in failures}
     if "dd" in medians and "cp" in medians:
         medians["F"] = medians["dd"] + medians["cp"]
+    if "dd" in medians and "cp new" in medians:
+        medians["F new"] = medians["dd"] + medians["cp new"]
     peaks = {}
     try:
         peaks["ranklist"] = runner.peak_kib([runner.ranklist], board.folder,
@@ -345,6 +367,7 @@ def ratios(medians, peaks):
             out[name] = top / bottom
 
     put("A/F", medians.get("A"), medians.get("F"))
+    put("A/F new", medians.get("A"), medians.get("F new"))
     put("A/B", medians.get("A"), medians.get("B"))
     put("scan/dd", medians.get("scan"), medians.get("dd"))
     put("A/bare", medians.get("A"), medians.get("bare"))
@@ -370,6 +393,8 @@ ROWS = [
     ("F   floor: dd + 3 x cp", "F", ms),
     ("      dd bs=128 of the user file", "dd", ms),
     ("      3 x cp of the work file", "cp", ms),
+    ("    F, cp to new names (not judged)", "F new", ms),
+    ("      3 x cp to a new name, rm old", "cp new", ms),
     ("    scan alone (COMSPEC=/bin/true)", "scan", ms),
     ("    3 x bare sh -c 'QSORT ...'", "bare", ms),
     ("    QSORT pass 1 (/-1:5)", "QSORT 1", ms),
@@ -384,7 +409,7 @@ PEAK_ROWS = [
     ("    ranklist peak", "ranklist", lambda v: f"{v / 1024:.2f} MiB"),
     ("    QSORT peak", "QSORT", lambda v: f"{v / 1024:.1f} MiB"),
 ]
-RATIO_ROWS = ["A/F", "A/B", "scan/dd", "A/bare", "QSORT/sort 1", "QSORT/sort 2",
+RATIO_ROWS = ["A/F", "A/F new", "A/B", "scan/dd", "A/bare", "QSORT/sort 1", "QSORT/sort 2",
               "QSORT/sort 3", "QSORT/work"]
 
 
@@ -401,7 +426,7 @@ def print_report(sizes, results, runs_of):
         for size in sizes:
             medians, _, failures, _ = results[size]
             value = medians.get(key)
-            parts = ("dd", "cp") if key == "F" else (key,)
+            parts = {"F": ("dd", "cp"), "F new": ("dd", "cp new")}.get(key, (key,))
             cells.append(show(value) if value is not None else
                          "failed" if any(p in failures for p in parts) else "-")
         if any(c != "-" for c in cells):
