@@ -15,10 +15,6 @@ static_assert(kHeaderLine.size() == 78);
 static_assert(kCreditLine.size() == 78);
 static_assert(kScreenTitleLead.size() == 16);
 
-std::string entryTexts(const ranking::RankEntry& entry) {
-  return ranking::displayText(entry.nameText) + ranking::displayText(entry.countText);
-}
-
 }  // namespace
 
 ColourCodes makeColourCodes() {
@@ -54,15 +50,15 @@ std::string colourTitle(std::string_view boardTitle, std::string_view date) {
 
 std::string plainRow(const ranking::RankEntry& caller, const ranking::RankEntry& uploader,
                      const ranking::RankEntry& downloader) {
-  return entryTexts(caller) + std::string(kColumnBar) + entryTexts(uploader) +
-         std::string(kColumnBar) + entryTexts(downloader);
+  return ranking::displayText(caller) + std::string(kColumnBar) + ranking::displayText(uploader) +
+         std::string(kColumnBar) + ranking::displayText(downloader);
 }
 
 std::string colourRow(const ranking::RankEntry& caller, const ranking::RankEntry& uploader,
                       const ranking::RankEntry& downloader, const ColourCodes& codes) {
   const std::string bar = codes.blue + std::string(kColumnBar);
-  return codes.white + entryTexts(caller) + bar + codes.white + entryTexts(uploader) + bar +
-         codes.white + entryTexts(downloader);
+  return codes.white + ranking::displayText(caller) + bar + codes.white +
+         ranking::displayText(uploader) + bar + codes.white + ranking::displayText(downloader);
 }
 
 }  // namespace ranklist::bulletin

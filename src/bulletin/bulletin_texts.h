@@ -48,7 +48,7 @@ inline constexpr std::string_view kScreenTitleMiddle = " Top User Bulletin   (";
 inline constexpr std::string_view kTitleEnd = ")";
 
 // One row of entries, the same on the screen and in the plain file: each
-// entry's name and count as they are (shown as displayText), bars between.
+// entry as ranking::displayText shows it, bars between.
 std::string plainRow(const ranking::RankEntry& caller, const ranking::RankEntry& uploader,
                      const ranking::RankEntry& downloader);
 

@@ -11,4 +11,8 @@ std::string displayText(std::string_view text) {
   return shown;
 }
 
+std::string displayText(const RankEntry& entry) {
+  return displayText(entry.nameText) + displayText(entry.countText);
+}
+
 }  // namespace ranklist::ranking

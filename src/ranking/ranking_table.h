@@ -22,4 +22,8 @@ using RankingTable = std::array<RankEntry, kRankedEntries>;
 // bulletin, the terminal or a pipe. The tables keep the bytes as they are.
 std::string displayText(std::string_view text);
 
+// An entry as the echo line, the bulletin rows and the screen show it: its
+// name text, then its count text, both as displayText.
+std::string displayText(const RankEntry& entry);
+
 }  // namespace ranklist::ranking

@@ -28,7 +28,7 @@ void runPass(Run& run, const SortPass& pass) {
   for (RankEntry& entry : run.*pass.table) {
     std::string line = config::readTextLine(run.files, kReadNumber, readLocation);
     entry = cutEntry(line, pass.countColumn);
-    run.screen.writeLine(displayText(entry.nameText) + displayText(entry.countText));
+    run.screen.writeLine(displayText(entry));
   }
 }
 
