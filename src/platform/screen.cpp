@@ -6,9 +6,12 @@ namespace ranklist::platform {
 
 Screen::Screen(ScreenSink* sink) : sink_(sink) {}
 
+Cell Screen::cellOf(unsigned char byte) const {
+  return Cell{byte, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+}
+
 void Screen::clear() {
-  Cell blank{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
-  for (auto& row : cells_) row.fill(blank);
+  for (auto& row : cells_) row.fill(cellOf(' '));
   row_ = 0;
   column_ = 0;
   if (sink_ != nullptr) sink_->clear(foreground_, background_);
@@ -26,17 +29,14 @@ void Screen::newLine() {
     ++row_;
   } else {
     std::copy(cells_.begin() + 1, cells_.begin() + kTextRows, cells_.begin());
-    cells_[kTextRows - 1].fill(Cell{' ', static_cast<std::uint8_t>(foreground_),
-                                    static_cast<std::uint8_t>(background_)});
+    cells_[kTextRows - 1].fill(cellOf(' '));
   }
   if (sink_ != nullptr) sink_->lineEnd();
 }
 
 void Screen::put(std::string_view bytes) {
   for (char byte : bytes) {
-    cells_[row_][column_] = Cell{static_cast<unsigned char>(byte),
-                                 static_cast<std::uint8_t>(foreground_),
-                                 static_cast<std::uint8_t>(background_)};
+    cells_[row_][column_] = cellOf(static_cast<unsigned char>(byte));
     ++column_;
   }
   if (sink_ != nullptr) sink_->text(bytes);

@@ -75,6 +75,8 @@ class Screen {
  private:
   void newLine();
   void put(std::string_view bytes);
+  // A cell holding `byte` in the current colours.
+  Cell cellOf(unsigned char byte) const;
 
   ScreenSink* sink_;
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
