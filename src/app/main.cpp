@@ -21,7 +21,7 @@ int main() {
     app::runBulletinGenerator(run);
   } catch (const RunFailure& failure) {
     return failStop(failure, files, screen, *host.stopOutput);
-  } catch (const std::exception& fault) {
+  } catch (const std::exception&) {
     screen.flush();
     host.stopOutput->write("\r\nrun-time error 255 internal fault\r\n");
     return kInternalFault;

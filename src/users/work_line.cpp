@@ -40,9 +40,10 @@ bool allPrintable(std::string_view text) {
   return lowest >= 32;
 }
 
-// The line of a record whose name holds no byte below 32: every item at its fixed column.
 static_assert(kExtraColumn - 1 + kExtraBytes + 2 == kWorkLineLength &&
               kNameColumn - 1 + kNameBytes <= kExtraColumn - 1);
+
+// The line of a record whose name holds no byte below 32: every item at its fixed column.
 void appendFixedLine(std::string& out, const UserRecord& record) {
   const std::size_t at = out.size();
   out.resize(at + kWorkLineLength, ' ');
