@@ -18,6 +18,11 @@ expect_bytes "$S/out" '\r\nInput past end of file in module RANKLIST at address 
 check_guarded
 
 scenario "bad configurations stop before the banner and change nothing"
+# The folder's entries and its own times, to the nanosecond; not "..", whose times change
+# whenever the scratch folder around it gains a file.
+folder_listing() {
+  ls -la --time-style=full-iso "$S" | grep -v ' \.\.$' | sort
+}
 check_config() {  # want_status want_message printf-format-of-config
   local want=$1 message=$2 location=$3
   shift 3
@@ -26,12 +31,12 @@ check_config() {  # want_status want_message printf-format-of-config
   printf "$@" >"$S/RANKLIST.CFG"
   guard_files "$S/RANKLIST.CFG"
   local before
-  before=$(ls -la "$S" | sort)
+  before=$(folder_listing)
   (cd "$S" && "$BIN/ranklist" >"$SCRATCH/out" 2>/dev/null </dev/null)
   expect_status "$want" $?
   expect_bytes "$SCRATCH/out" "\r\n$message in module RANKLIST at address $location\r\n"
   check_guarded
-  [ "$before" = "$(ls -la "$S" | sort)" ] || fail "folder changed for: $message"
+  [ "$before" = "$(folder_listing)" ] || fail "folder changed for: $message"
 }
 check_config 62 "Input past end of file" 0002:0002 ''
 check_config 62 "Input past end of file" 0002:0003 'a\nb\nc\nd\n'
