@@ -88,6 +88,12 @@ FUZZ_UNTRACED std::string expectedLine(std::string_view record) {
   return line + "\r\n";
 }
 
+// The scan never reads the date.
+class UnusedClock : public ranklist::platform::Clock {
+ public:
+  ranklist::platform::Date today() override { return {}; }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -110,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   ranklist::platform::Screen screen;
-  ranklist::platform::FixedClock clock{ranklist::platform::Date{2026, 12, 23}};
+  UnusedClock clock;
   NoCommands commands;
   ranklist::platform::FileTable files(scratch);
   ranklist::Run run{files, screen, clock, commands};

@@ -19,8 +19,8 @@
 #include "platform/command_runner.h"
 #include "platform/file_table.h"
 #include "platform/screen.h"
+#include "platform/stop_output.h"
 #include "runtime/failure.h"
-#include "runtime/failure_stop.h"
 
 namespace ranklist::testing {
 
@@ -62,15 +62,14 @@ inline std::string readFile(const std::string& path) {
 }
 
 // Expects `action` to throw RunFailure with `code`.
-#define EXPECT_RUN_FAILURE(action, failureCode)                                   \
-  do {                                                                            \
-    try {                                                                         \
-      action;                                                                     \
-      ADD_FAILURE() << "expected " << ::ranklist::messageText(failureCode);       \
-    } catch (const ::ranklist::RunFailure& failure) {                             \
-      EXPECT_EQ(::ranklist::messageText(failure.code()),                          \
-                ::ranklist::messageText(failureCode));                            \
-    }                                                                             \
+#define EXPECT_RUN_FAILURE(action, failureCode)                                                 \
+  do {                                                                                          \
+    try {                                                                                       \
+      action;                                                                                   \
+      ADD_FAILURE() << "expected " << ::ranklist::messageText(failureCode);                     \
+    } catch (const ::ranklist::RunFailure& failure) {                                           \
+      EXPECT_EQ(::ranklist::messageText(failure.code()), ::ranklist::messageText(failureCode)); \
+    }                                                                                           \
   } while (0)
 
 // A screen sink that keeps what it was given, as text: clear as "{clear fg bg}",
@@ -89,7 +88,9 @@ class RecordingSink : public platform::ScreenSink {
   int finishes = 0;
 
  private:
-  static std::string colours(int fg, int bg) { return std::to_string(fg) + " " + std::to_string(bg); }
+  static std::string colours(int fg, int bg) {
+    return std::to_string(fg) + " " + std::to_string(bg);
+  }
 };
 
 // A command runner that records the commands and runs a test's action for each.
@@ -103,7 +104,17 @@ class FakeCommandRunner : public platform::CommandRunner {
   std::function<void(const std::string&, Location)> action;
 };
 
-class FakeStopOutput : public StopOutput {
+// A clock that always gives the same date.
+class FixedClock : public platform::Clock {
+ public:
+  explicit FixedClock(platform::Date date) : date_(date) {}
+  platform::Date today() override { return date_; }
+
+ private:
+  platform::Date date_;
+};
+
+class FakeStopOutput : public platform::StopOutput {
  public:
   explicit FakeStopOutput(bool isInteractive = false) : interactive_(isInteractive) {}
   void write(std::string_view bytes) override { written += bytes; }
@@ -121,7 +132,7 @@ struct TestRun {
   ScratchDir dir;
   RecordingSink sink;
   platform::Screen screen{&sink};
-  platform::FixedClock clock{platform::Date{2026, 12, 23}};
+  FixedClock clock{platform::Date{2026, 12, 23}};
   FakeCommandRunner commands;
   platform::FileTable files{dir.path()};
   Run run{files, screen, clock, commands};

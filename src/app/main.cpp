@@ -2,10 +2,10 @@
 
 #include <exception>
 
+#include "app/failure_stop.h"
 #include "app/run.h"
 #include "app/run_sequence.h"
 #include "platform/host.h"
-#include "runtime/failure_stop.h"
 
 namespace {
 constexpr int kInternalFault = 255;
@@ -20,7 +20,7 @@ int main() {
   try {
     app::runBulletinGenerator(run);
   } catch (const RunFailure& failure) {
-    return failStop(failure, files, screen, *host.stopOutput);
+    return app::failStop(failure, files, screen, *host.stopOutput);
   } catch (const std::exception&) {
     screen.flush();
     host.stopOutput->write("\r\nrun-time error 255 internal fault\r\n");

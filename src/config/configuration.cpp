@@ -1,7 +1,7 @@
 #include "config/configuration.h"
 
 #include "app/run.h"
-#include "config/text_line.h"
+#include "platform/text_line.h"
 #include "runtime/locations.h"
 
 namespace ranklist::config {

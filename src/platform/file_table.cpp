@@ -9,8 +9,8 @@
 #include <system_error>
 #include <thread>
 
-#include "config/text_line.h"
 #include "platform/host_errors.h"
+#include "platform/text_line.h"
 
 namespace ranklist::platform {
 
@@ -23,7 +23,7 @@ constexpr off_t kLargeFile = off_t{4} << 20;
 enum class SlotKind { kFree, kInput, kRecords, kOutput };
 
 // Reads a text file for the line reader.
-class FdSource : public config::ByteSource {
+class FdSource : public ByteSource {
  public:
   explicit FdSource(int fd) : fd_(fd) {}
   std::size_t read(char* buffer, std::size_t size, Location location) override {
@@ -95,7 +95,7 @@ struct FileTable::Slot {
   SlotKind kind = SlotKind::kFree;
   int fd = -1;
   HostFile file;
-  std::unique_ptr<config::TextLineReader> reader;
+  std::unique_ptr<TextLineReader> reader;
   std::string pending;  // output not yet written
 };
 
@@ -144,7 +144,7 @@ void FileTable::openInput(int number, std::string_view path, Location location) 
   slot.kind = SlotKind::kInput;
   slot.fd = fd;
   slot.file = std::move(file);
-  slot.reader = std::make_unique<config::TextLineReader>(std::make_unique<FdSource>(fd));
+  slot.reader = std::make_unique<TextLineReader>(std::make_unique<FdSource>(fd));
 }
 
 void FileTable::openOutput(int number, std::string_view path, Location location, Replace replace) {
@@ -218,7 +218,7 @@ void FileTable::readRecord(int number, std::uint64_t index, std::span<char> reco
   std::memset(record.data() + got, 0, record.size() - static_cast<std::size_t>(got));
 }
 
-config::TextLineReader& FileTable::lineReader(int number, Location location) {
+TextLineReader& FileTable::lineReader(int number, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind != SlotKind::kInput) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
   return *slot.reader;
@@ -281,6 +281,10 @@ void FileTable::letGo(int fd) {
 
 void FileTable::closeAll(Location location) {
   for (int number = 1; number <= kFileNumbers; ++number) close(number, location);
+}
+
+std::string readTextLine(FileTable& files, int number, Location location) {
+  return files.lineReader(number, location).readLine(location);
 }
 
 }  // namespace ranklist::platform

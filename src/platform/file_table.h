@@ -18,7 +18,7 @@
 #include "platform/host_path.h"
 #include "runtime/failure.h"
 
-namespace ranklist::config {
+namespace ranklist::platform {
 class TextLineReader;
 }
 
@@ -47,7 +47,6 @@ class FileTable {
 
   // Finds a path on the host without opening it.
   HostFile resolve(std::string_view path, Location location) const;
-  const std::string& currentDirectory() const { return currentDirectory_; }
 
   // Opens an existing file for reading lines ("File not found" when missing).
   void openInput(int number, std::string_view path, Location location);
@@ -70,7 +69,7 @@ class FileTable {
   void readRecord(int number, std::uint64_t index, std::span<char> record, Location location);
 
   // The line reader of the file open for reading on `number`.
-  config::TextLineReader& lineReader(int number, Location location);
+  TextLineReader& lineReader(int number, Location location);
 
   // Hands bytes to the file open for writing on `number`. A failing write
   // closes that file at once, dropping what did not reach the disk.
@@ -101,5 +100,9 @@ class FileTable {
   std::unique_ptr<Slot> slots_[kFileNumbers];
   std::jthread letGoThread_;  // joined before the next one starts and with the table
 };
+
+// The next line of the file open for reading on `number` (platform/text_line.h).
+// Stops the run with "Bad file name or number" when nothing readable is open there.
+std::string readTextLine(FileTable& files, int number, Location location);
 
 }  // namespace ranklist::platform

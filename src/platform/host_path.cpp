@@ -57,7 +57,7 @@ std::optional<std::string> findEntry(const std::string& directory, const std::st
   while (const dirent* entry = ::readdir(listing)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    std::optional<std::string> form = config::canonicalName(name);
+    std::optional<std::string> form = canonicalName(name);
     if (form && *form == canonical && acceptable(name)) matches.push_back(std::move(name));
   }
   ::closedir(listing);
@@ -76,7 +76,7 @@ std::string absoluteDirectory(const std::string& directory) {
   return directory;
 }
 
-HostFile resolveHostPath(const config::PathForm& form, const std::string& currentDirectory,
+HostFile resolveHostPath(const PathForm& form, const std::string& currentDirectory,
                          Location location) {
   std::string directory = form.absolute ? std::string("/") : currentDirectory;
   for (int step = 0; step < form.parentSteps; ++step) directory = parentOf(directory);
@@ -108,7 +108,7 @@ HostFile resolveHostPath(const config::PathForm& form, const std::string& curren
 
 HostFile resolveHostPath(std::string_view path, const std::string& currentDirectory,
                          Location location) {
-  return resolveHostPath(config::toPathForm(path, location), currentDirectory, location);
+  return resolveHostPath(toPathForm(path, location), currentDirectory, location);
 }
 
 bool sameHostFile(const HostFile& a, const HostFile& b) {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/path_form.h"
+#include "platform/path_form.h"
 #include "runtime/failure.h"
 
 namespace ranklist::platform {
@@ -30,7 +30,7 @@ std::string absoluteDirectory(const std::string& directory);
 
 // Finds `form` below `currentDirectory` (absolute). Throws RunFailure
 // "Path not found" when a directory of the path does not exist.
-HostFile resolveHostPath(const config::PathForm& form, const std::string& currentDirectory,
+HostFile resolveHostPath(const PathForm& form, const std::string& currentDirectory,
                          Location location);
 
 // The path form followed by the host lookup.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/run.h"
-#include "config/text_line.h"
+#include "platform/text_line.h"
 #include "ranking/sort_pass.h"
 #include "runtime/locations.h"
 #include "users/user_scan.h"
@@ -26,7 +26,7 @@ void runPass(Run& run, const SortPass& pass) {
                       loc::rankPass(pass.number, loc::kPassOpen));
   const Location readLocation = loc::rankPass(pass.number, loc::kPassReadLine);
   for (RankEntry& entry : run.*pass.table) {
-    std::string line = config::readTextLine(run.files, kReadNumber, readLocation);
+    std::string line = platform::readTextLine(run.files, kReadNumber, readLocation);
     entry = cutEntry(line, pass.countColumn);
     run.screen.writeLine(displayText(entry));
   }
