@@ -14,12 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run.h"
+#include "config/configuration.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/file_table.h"
 #include "platform/screen.h"
 #include "platform/stop_output.h"
+#include "ranking/ranking_table.h"
 #include "runtime/failure.h"
 
 namespace ranklist::testing {
@@ -135,7 +136,8 @@ struct TestRun {
   FixedClock clock{platform::Date{2026, 12, 23}};
   FakeCommandRunner commands;
   platform::FileTable files{dir.path()};
-  Run run{files, screen, clock, commands};
+  config::Configuration config;  // what a step is handed or what loadConfiguration gave
+  ranking::Rankings rankings;    // likewise, for buildRankings and writeBulletin
 
   std::string path(std::string_view name) const { return dir / name; }
 };

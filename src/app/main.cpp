@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "app/failure_stop.h"
-#include "app/run.h"
 #include "app/run_sequence.h"
 #include "platform/host.h"
 
@@ -16,9 +15,8 @@ int main() {
   platform::Host host = platform::makeHost();
   platform::Screen screen(host.sink.get());
   platform::FileTable files;
-  Run run(files, screen, *host.clock, *host.commands);
   try {
-    app::runBulletinGenerator(run);
+    app::runBulletinGenerator(files, screen, *host.clock, *host.commands);
   } catch (const RunFailure& failure) {
     return app::failStop(failure, files, screen, *host.stopOutput);
   } catch (const std::exception&) {

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "app/failure_stop.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/screen.h"
+#include "platform/stop_output.h"
 
 namespace ranklist::platform {
 
