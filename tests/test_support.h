@@ -95,9 +95,10 @@ class RecordingSink : public platform::ScreenSink {
 };
 
 // A command runner that records the commands and runs a test's action for each.
+// The limit of every runner (CommandRunner::run) holds for it too.
 class FakeCommandRunner : public platform::CommandRunner {
  public:
-  void run(std::string_view command, Location location) override {
+  void execute(std::string_view command, Location location) override {
     commands.emplace_back(command);
     if (action) action(std::string(command), location);
   }

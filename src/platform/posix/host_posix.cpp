@@ -1,3 +1,5 @@
+// The console, clock and program folder of a POSIX host, and the host stand-ins of a run.
+
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
