@@ -1,6 +1,6 @@
 #pragma once
 // Shared helpers of the unit tests: scratch folders, file bytes, fakes for the
-// host stand-ins, and a whole run context built from them.
+// host stand-ins, and the stand-ins of a whole run built from them.
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ class FakeStopOutput : public platform::StopOutput {
   bool interactive_;
 };
 
-// A whole run context in a scratch folder with a screen model, a recording
+// What a run's steps are handed, in a scratch folder: a screen model, a recording
 // sink, a fixed date (2026-12-23) and a fake command runner.
 struct TestRun {
   ScratchDir dir;
