@@ -45,3 +45,28 @@ bench:
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-bench
+
+# ---- Windows: cross-compiled with mingw-w64, tested under wine (a wine prefix of its own in
+# the build folder, see scripts/wine.sh) ----
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PROGRAMS := qsort_tool mkusers $(if $(wildcard src/platform/windows),ranklist)
+.PHONY: windows test-windows dist-windows clean-windows
+
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(CMAKE_ARGS)
+
+# build-windows/bin/ranklist.exe, QSORT.exe and mkusers.exe.
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target $(WINDOWS_PROGRAMS)
+
+# The cross build with every unit test, each run under wine through ctest.
+test-windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	bash scripts/wine.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# A zip of the three programs with README.TXT and LICENSE.TXT (CR LF).
+dist-windows: windows
+	bash scripts/dist_windows.sh $(WINDOWS_BUILD)
+
+clean-windows:
+	rm -rf $(WINDOWS_BUILD)

@@ -126,4 +126,32 @@ expect_status 0 $?
 expect_bytes "$S/BARE" 'no line end'
 expect_bytes "$S/err" ''
 
+scenario "FILE in other letters"
+# The work file left as usertemp.prn is the one sorted; an entry with a longer name is not
+# FILE, and among several in other letters the first in byte order is taken.
+work_file BOB ALICE ERIN >"$S/usertemp.prn"
+work_file DAVE CAROL >"$S/usertemp.prnold"
+cp "$S/usertemp.prnold" "$S/old"
+sorts USERTEMP.PRN /-1:5
+expect_status 0 $?
+expect_bytes "$S/err" ''
+work_file ERIN ALICE BOB >"$S/want"
+expect_file_bytes "$S/usertemp.prn" "$S/want"
+expect_file_bytes "$S/usertemp.prnold" "$S/old"
+rm "$S/usertemp.prn"
+sorts USERTEMP.PRN /-1:5
+expect_status 1 $?
+expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: No such file or directory\n'
+expect_file_bytes "$S/usertemp.prnold" "$S/old"
+mkdir "$S/Work"
+work_file DAVE ERIN >"$S/Work/Usertemp.prn"
+work_file DAVE ERIN >"$S/Work/usertemp.PRN"
+sorts work/USERTEMP.PRN /-1:5
+expect_status 0 $?
+work_file ERIN DAVE >"$S/want"
+expect_file_bytes "$S/Work/Usertemp.prn" "$S/want"
+work_file DAVE ERIN >"$S/want"
+expect_file_bytes "$S/Work/usertemp.PRN" "$S/want"
+[ "$(LC_ALL=C ls -A "$S/Work")" = "$(printf 'Usertemp.prn\nusertemp.PRN')" ] || fail "files left: $(ls -A "$S/Work")"
+
 finish

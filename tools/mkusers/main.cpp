@@ -5,11 +5,7 @@
 // Exit status: 0 on success, 1 when FILE cannot be written, 2 for a usage error. Every error
 // is one line on stderr.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -20,11 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "output_file.h"
 #include "user_generator.h"
 
 namespace {
 
 using ranklist::mkusers::kRecordSize;
+using ranklist::mkusers::OutputFile;
 using ranklist::mkusers::UserGenerator;
 
 constexpr int kExitOk = 0;
@@ -112,28 +110,15 @@ ParsedArgs parseArgs(int argc, char** argv) {
   return parsed;
 }
 
-// Writes all of `data`; returns 0, or the error number of the failure.
-int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;  // a write that takes nothing will never finish the file
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 // Writes the records through one large buffer; returns 0, or the error number of the failure.
-int writeRecords(int fd, const Options& options) {
+int writeRecords(OutputFile& file, const Options& options) {
   const UserGenerator generator(options.seed);
   std::vector<std::uint8_t> buffer(kRecordsPerWrite * kRecordSize);
   for (std::uint64_t done = 0; done < options.count;) {
     const std::uint64_t records = std::min<std::uint64_t>(options.count - done, kRecordsPerWrite);
     const std::size_t bytes = static_cast<std::size_t>(records) * kRecordSize;
     generator.fillRange(done, std::span(buffer.data(), bytes));
-    if (const int error = writeAll(fd, buffer.data(), bytes)) return error;
+    if (const int error = file.write(buffer.data(), bytes)) return error;
     done += records;
   }
   return 0;
@@ -141,9 +126,12 @@ int writeRecords(int fd, const Options& options) {
 
 // Creates or replaces the file and fills it; returns the exit status.
 int writeUserFile(const Options& options) {
-  const int fd = ::open(options.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  int error = fd < 0 ? errno : writeRecords(fd, options);
-  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  OutputFile file;
+  int error = file.open(options.file);
+  if (error == 0) {
+    error = writeRecords(file, options);
+    if (const int closeError = file.close(); error == 0) error = closeError;
+  }
   if (error == 0) return kExitOk;
   std::fprintf(stderr, "mkusers: %s: %s\n", options.file.c_str(), std::strerror(error));
   return kExitIoError;
@@ -152,6 +140,7 @@ int writeUserFile(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ranklist::mkusers::useBinaryStandardStreams();
   const ParsedArgs parsed = parseArgs(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "mkusers: %s\n", parsed.error.c_str());

@@ -2,23 +2,21 @@
 
 // Memory for the sorter's large per-line tables (line starts, sort words, the order). Such a
 // table is written whole before it is read, so it is not zeroed first, and a large one asks
-// the host for huge pages: first touching millions of entries then takes a few hundred page
-// faults instead of many thousands.
+// the host for huge pages (allocateBig in host.h): first touching millions of entries then
+// takes a few hundred page faults instead of many thousands.
 
 #include <cstddef>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "host.h"
+
 namespace ranklist::qsort {
 
-// Blocks of at least this many bytes are mapped on their own and offered huge pages.
+// Blocks of at least this many bytes are taken from the host on their own and offered huge
+// pages; smaller ones come from the C heap.
 inline constexpr std::size_t kBigBlockBytes = std::size_t{2} << 20;
-
-// A block of `bytes` (never zero) bytes, uninitialised; throws std::bad_alloc.
-void* allocateBig(std::size_t bytes);
-// Gives back a block from allocateBig with the same `bytes`.
-void releaseBig(void* block, std::size_t bytes) noexcept;
 
 // An allocator over allocateBig whose elements start default-initialised: resize() of a
 // vector of numbers leaves the new ones unset.

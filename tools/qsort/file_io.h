@@ -1,12 +1,12 @@
 #pragma once
 
-// The sorter's file work on the host: read a whole file into memory, and replace it
-// through a temporary file in the same folder, so that the file is either the old one or
-// the complete new one, never half-written. Every failure throws IoError.
-
-#include <sys/stat.h>
+// The sorter's file work on the host: find FILE, read it whole into memory, and replace it
+// through a temporary file in the same folder, so that the file is either the old one or the
+// complete new one, never half-written. Each host implements it in its own file
+// (posix/host_posix.cpp, windows/host_windows.cpp). Every failure throws IoError.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,47 +24,56 @@ struct ReleaseContents {
   void operator()(char* bytes) const;
 };
 
-// A whole file's bytes and its ownership and mode, which the replacement keeps.
+// What a replacement keeps of the original file: on POSIX hosts its owner, group and
+// permission bits (other hosts leave them unused).
+struct KeptAttributes {
+  std::uint64_t owner = 0;
+  std::uint64_t group = 0;
+  std::uint32_t mode = 0;
+};
+
+// A whole file's bytes and the attributes that the replacement keeps.
 struct FileContents {
   std::unique_ptr<char[], ReleaseContents> bytes;
   std::size_t size = 0;
-  struct stat info = {};
+  KeptAttributes kept;
 };
 
-// The file that `path` names, through any symbolic links (which the sort leaves in place).
-std::string resolvePath(const std::string& path);
+// The file that `path` names, found as ranklist finds its files: each component is the entry
+// of exactly that name, else one that equals it without regard to letter case (name_match.h);
+// symbolic links are followed to their target (which the sort replaces, leaving the link).
+std::string findFile(const std::string& path);
 
-// The bytes of the regular file at `path`: mapped read-only, which saves copying the file
-// and giving the copy back; where the host cannot map it, read into one buffer (one read per
-// part on up to `threads` threads for a large file). While the file is mapped, another
-// program that shortens it ends the sort by SIGBUS: the handler set up here removes the
-// temporary file of any ReplacementFile, prints one line and exits with the file-error status.
+// The bytes of the regular file at `path` (from findFile), read with up to `threads` threads
+// or mapped where the host does that well. While a POSIX host has the file mapped, another
+// program that shortens it ends the sort by SIGBUS: the handler removes the temporary file of
+// any ReplacementFile, prints one line and exits with the file-error status.
 FileContents readWholeFile(const std::string& path, unsigned threads);
 
 // A new version of a file, built in a temporary file next to it. Until commit() succeeds
 // the original file is untouched; if commit() is never reached, the destructor removes the
-// temporary file, and so does a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that ends
-// the process meanwhile.
+// temporary file, and so does a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT; Ctrl-C or
+// Ctrl-Break on Windows) that ends the process meanwhile. Only one may exist at a time: the
+// handlers that remove its temporary file know one name, process-wide.
 class ReplacementFile {
  public:
-  // Creates the temporary file in the folder of `target`, with the owner (where allowed)
-  // and the mode of `original`.
-  ReplacementFile(const std::string& target, const struct stat& original);
+  // Creates the temporary file in the folder of `target`, with the attributes `kept`.
+  ReplacementFile(const std::string& target, const KeptAttributes& kept);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   // Appends `size` bytes; best given in large pieces.
   void write(const char* bytes, std::size_t size);
-  // Closes the temporary file and puts it in the target's place: the two names are swapped
-  // in one step and the old version removed, or, where the host cannot swap names, the
-  // temporary file is renamed over the target. Nothing is synced to the disk.
+  // Closes the temporary file and puts its bytes in the target's place (see the host file for
+  // how). Nothing is synced to the disk. Throws IoError, leaving the target as it was or, where
+  // only an in-place write was left and it failed part-way, reporting that.
   void commit();
 
  private:
   std::string target_;
   std::string tempPath_;
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the host's descriptor or handle of the temporary file
 };
 
 }  // namespace ranklist::qsort

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "host.h"
+
 namespace ranklist::qsort {
 
 // How many parts to cut `count` items into: at most `threads`, with at least `minPerPart`
@@ -77,10 +79,13 @@ inline bool WorkerPool::run(std::size_t parts, const std::function<void(std::siz
   {
     std::lock_guard lock(mutex_);
     if (part_ != nullptr) return false;
-    // A worker that cannot be started leaves its parts to the calling thread.
+    // A worker that cannot be started leaves its parts to the calling thread. Workers start
+    // with the stop signals blocked (host.h), so they always reach the main thread.
     try {
+      // Room first: a started thread that could not be stored would end the process.
+      workers_.reserve(parts - 1);
       while (workers_.size() + 1 < parts) {
-        workers_.emplace_back([this, worker = workers_.size()] { serve(worker); });
+        workers_.push_back(startWorkerThread([this, worker = workers_.size()] { serve(worker); }));
       }
     } catch (const std::system_error&) {
       if (workers_.empty()) return false;

@@ -1,6 +1,8 @@
 // QSORT: sorts the lines of a file in place on fixed-column keys. See command_line.h for
 // the arguments, line_table.h for what a line is and sort_core.h for the order.
 
+#include "sorter.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +12,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "command_line.h"
+#include "exit_status.h"
 #include "file_io.h"
 #include "line_table.h"
 #include "sort_core.h"
@@ -21,9 +23,6 @@
 namespace ranklist::qsort {
 namespace {
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFileError = 1;
-constexpr int kExitUsage = 2;
 // More threads than this gain nothing on the sizes a board produces.
 constexpr unsigned kMaxThreads = 8;
 
@@ -33,20 +32,22 @@ unsigned threadCount() { return std::clamp(std::thread::hardware_concurrency(), 
 
 // Reads, sorts and replaces the file; throws IoError or std::exception on failure.
 void sortFile(const CommandLine& command) {
-  const std::string target = resolvePath(command.file);
+  const std::string target = findFile(command.file);
   const unsigned threads = threadCount();
   const FileContents contents = readWholeFile(target, threads);
   const std::string_view data(contents.bytes.get(), contents.size);
   const LineTable lines = splitLines(data, threads);
   if (lines.count() > kMaxLines) throw IoError{"too many lines to sort"};
   const BigVector<std::uint32_t> order = sortLines(data, lines, command.keys, threads);
-  ReplacementFile out(target, contents.info);
+  ReplacementFile out(target, contents.kept);
   gatherLines(data, lines, order, threads,
               [&](const char* bytes, std::size_t size) { out.write(bytes, size); });
   out.commit();
 }
 
-int run(std::span<const std::string_view> args) {
+}  // namespace
+
+int runSorter(std::span<const std::string_view> args) {
   const CommandLine command = parseCommandLine(args);
   if (!command.error.empty()) {
     report(command.error + "; " + std::string(kUsage));
@@ -67,10 +68,4 @@ int run(std::span<const std::string_view> args) {
   return kExitSuccess;
 }
 
-}  // namespace
 }  // namespace ranklist::qsort
-
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  return ranklist::qsort::run(args);
-}

@@ -1,19 +1,30 @@
-#include "file_io.h"
+// The sorter's host calls on POSIX: large memory blocks, worker threads, finding, reading and
+// replacing FILE, and the signal handlers that keep a temporary file from being left behind.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
+#include "big_memory.h"
+#include "exit_status.h"
+#include "file_io.h"
+#include "host.h"
+#include "name_match.h"
 #include "parallel.h"
 
 namespace ranklist::qsort {
@@ -21,8 +32,6 @@ namespace {
 
 // A large file is read in parts of at least this size, one thread each.
 constexpr std::size_t kReadBytesPerPart = std::size_t{16} << 20;
-// The exit status of a file error (main.cpp).
-constexpr int kExitFileError = 1;
 
 [[noreturn]] void fail(const std::string& what, int error) {
   throw IoError{what.empty() ? std::strerror(error) : what + ": " + std::strerror(error)};
@@ -47,7 +56,9 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, std::size_t offset) {
   return got;
 }
 
-// What the bus-error handler writes and removes, set up beforehand: it may not allocate.
+// What the bus-error and stop-signal handlers write and remove, set up beforehand: they may
+// not allocate. One name is enough, and process-wide state is sound, because only one
+// ReplacementFile exists at a time (one FILE per run of the program).
 char busMessage[PATH_MAX + 64];
 std::size_t busMessageLength = 0;
 char busTempPath[PATH_MAX + 1];
@@ -66,6 +77,13 @@ void onBusError(int) {
 
 // The signals that end a process by default and that a user or the system sends to stop it.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t stopSignalSet() {
+  sigset_t stops;
+  ::sigemptyset(&stops);
+  for (int stop : kStopSignals) ::sigaddset(&stops, stop);
+  return stops;
+}
 
 // Ctrl-C and the like while a new version is being written: the temporary file goes, then
 // the signal takes its default course, so the caller still sees the process end by it.
@@ -125,8 +143,73 @@ void readWhole(int fd, std::size_t size, unsigned threads, FileContents& content
 
 }  // namespace
 
-std::string resolvePath(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
+void* allocateBig(std::size_t bytes) {
+  if (bytes < kBigBlockBytes) {
+    void* block = std::malloc(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+  }
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  // Only advice: where the host has no huge pages the block works the same.
+  ::madvise(block, bytes, MADV_HUGEPAGE);
+  return block;
+}
+
+void releaseBig(void* block, std::size_t bytes) noexcept {
+  if (bytes < kBigBlockBytes) {
+    std::free(block);
+  } else {
+    ::munmap(block, bytes);
+  }
+}
+
+std::thread startWorkerThread(std::function<void()> body) {
+  // A new thread inherits the mask of the thread that starts it.
+  const sigset_t stops = stopSignalSet();
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+  try {
+    std::thread worker(std::move(body));
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return worker;
+  } catch (...) {
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+}
+
+std::string findFile(const std::string& path) {
+  // Each component as written where such an entry exists, else the entry the lookup rule
+  // picks from its folder's listing; a component that matches nothing is kept, and the open
+  // reports it.
+  std::string found = path.starts_with('/') ? "/" : "";
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    const std::string folder = found.empty() ? "." : found;
+    const std::string separator = found.empty() || found.ends_with('/') ? "" : "/";
+    std::string next = found + separator + component;
+    struct stat info;
+    if (component != "." && component != ".." && ::lstat(next.c_str(), &info) != 0 &&
+        errno == ENOENT) {
+      if (DIR* dir = ::opendir(folder.c_str())) {
+        std::vector<std::string> entries;
+        while (const dirent* entry = ::readdir(dir)) entries.emplace_back(entry->d_name);
+        ::closedir(dir);
+        if (const std::string* match = matchingEntry(component, entries)) {
+          next = found + separator + *match;
+        }
+      }
+    }
+    found = std::move(next);
+  }
+  if (path.ends_with('/')) found += '/';
+  char* resolved = ::realpath(found.empty() ? path.c_str() : found.c_str(), nullptr);
   if (resolved == nullptr) fail("", errno);
   std::string result(resolved);
   ::free(resolved);
@@ -146,9 +229,11 @@ FileContents readWholeFile(const std::string& path, unsigned threads) {
   if (fd < 0) fail("", errno);
   FileContents contents;
   try {
-    if (::fstat(fd, &contents.info) != 0) fail("", errno);
-    if (!S_ISREG(contents.info.st_mode)) throw IoError{"not a regular file"};
-    const auto size = static_cast<std::size_t>(contents.info.st_size);
+    struct stat info;
+    if (::fstat(fd, &info) != 0) fail("", errno);
+    if (!S_ISREG(info.st_mode)) throw IoError{"not a regular file"};
+    contents.kept = {info.st_uid, info.st_gid, static_cast<std::uint32_t>(info.st_mode & 07777)};
+    const auto size = static_cast<std::size_t>(info.st_size);
     if (!mapWhole(fd, size, path, contents)) readWhole(fd, size, threads, contents);
   } catch (...) {
     ::close(fd);
@@ -158,29 +243,32 @@ FileContents readWholeFile(const std::string& path, unsigned threads) {
   return contents;
 }
 
-ReplacementFile::ReplacementFile(const std::string& target, const struct stat& original)
+ReplacementFile::ReplacementFile(const std::string& target, const KeptAttributes& kept)
     : target_(target), tempPath_(folderOf(target) + "/.QSORT-XXXXXX") {
   removeTemporaryOnStop();
-  // No stop signal between the file's creation and the handlers knowing its name.
-  sigset_t stops;
+  // No stop signal between the file's creation and the handlers knowing its name. The worker
+  // threads have them blocked from their start (startWorkerThread), so this thread is the
+  // only one that can take them.
+  const sigset_t stops = stopSignalSet();
   sigset_t before;
-  ::sigemptyset(&stops);
-  for (int stop : kStopSignals) ::sigaddset(&stops, stop);
   ::pthread_sigmask(SIG_BLOCK, &stops, &before);
-  fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
+  const int fd = ::mkostemp(tempPath_.data(), O_CLOEXEC);
   const int createError = errno;
-  if (fd_ >= 0 && tempPath_.size() < sizeof busTempPath) {
+  handle_ = fd;
+  if (fd >= 0 && tempPath_.size() < sizeof busTempPath) {
     std::memcpy(busTempPath, tempPath_.c_str(), tempPath_.size() + 1);
   }
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (fd_ < 0) fail("cannot create a temporary file", createError);
+  if (fd < 0) fail("cannot create a temporary file", createError);
   // Keeping the owner needs privileges the caller may lack; the mode is what matters.
-  if (::fchown(fd_, original.st_uid, original.st_gid) != 0) {
-    [[maybe_unused]] int ignored = ::fchown(fd_, static_cast<uid_t>(-1), original.st_gid);
+  const auto owner = static_cast<uid_t>(kept.owner);
+  const auto group = static_cast<gid_t>(kept.group);
+  if (::fchown(fd, owner, group) != 0) {
+    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), group);
   }
-  if (::fchmod(fd_, original.st_mode & 07777) != 0) {
+  if (::fchmod(fd, static_cast<mode_t>(kept.mode)) != 0) {
     const int error = errno;
-    ::close(fd_);
+    ::close(fd);
     ::unlink(tempPath_.c_str());
     fail("cannot set the mode of the temporary file", error);
   }
@@ -188,13 +276,13 @@ ReplacementFile::ReplacementFile(const std::string& target, const struct stat& o
 
 ReplacementFile::~ReplacementFile() {
   busTempPath[0] = '\0';
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
 void ReplacementFile::write(const char* bytes, std::size_t size) {
   while (size != 0) {
-    const ssize_t wrote = ::write(fd_, bytes, size);
+    const ssize_t wrote = ::write(static_cast<int>(handle_), bytes, size);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0) fail("cannot write the temporary file", errno);
     if (wrote == 0) fail("cannot write the temporary file", ENOSPC);
@@ -209,8 +297,8 @@ void ReplacementFile::commit() {
   // large work file, which every run rebuilds from the user file anyway. The swap, rather
   // than a rename over the target, also keeps ext4 from writing the new file out during the
   // rename (its guard for replacements that were never synced).
-  const int fd = fd_;
-  fd_ = -1;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
   if (::close(fd) != 0) fail("cannot write the temporary file", errno);
   if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
     // The old version now has the temporary name (and goes on a stop signal meanwhile too).

@@ -1,0 +1,41 @@
+// hold_file FILE SHARING: opens FILE for reading as another program on the board would
+// (SHARING: any of r, w, d for read, write and delete sharing; "-" for none), prints "held",
+// waits for the end of its input, then prints what it reads through that same handle and
+// exits. The end-to-end tests use it to hold the work file open while QSORT replaces it.
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  if (argc != 3) {
+    std::fputs("usage: hold_file FILE SHARING\n", stderr);
+    return 2;
+  }
+  DWORD share = 0;
+  if (std::wcschr(argv[2], L'r')) share |= FILE_SHARE_READ;
+  if (std::wcschr(argv[2], L'w')) share |= FILE_SHARE_WRITE;
+  if (std::wcschr(argv[2], L'd')) share |= FILE_SHARE_DELETE;
+  const HANDLE file =
+      ::CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "hold_file: cannot open: error %lu\n", ::GetLastError());
+    return 1;
+  }
+  std::fputs("held\n", stdout);
+  std::fflush(stdout);
+  while (std::fgetc(stdin) != EOF) {
+  }
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got != 0) {
+    std::fwrite(buffer, 1, got, stdout);
+  }
+  ::CloseHandle(file);
+  return 0;
+}
