@@ -3,7 +3,6 @@
 # two files and the screen copy, a full disk, an unwritable folder, and a
 # bulletin path that names the user file.
 source "$(dirname "$0")/lib.sh" "$1"
-export LC_ALL=C
 
 TITLE="The Test Board"
 HEADER="Top Callers         Calls Top Uploaders       Files  Top Downloaders     Files"

@@ -6,7 +6,6 @@
 # code as exit status; the user file and RANKLIST.CFG never change, and the
 # work file is always whole: the scan's bytes or those of a finished sort.
 source "$(dirname "$0")/lib.sh" "$1"
-export LC_ALL=C
 unset COMSPEC
 PASS_KEYS=(/-1:5 /-16:5 /-30:5)
 
