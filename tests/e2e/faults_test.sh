@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Faults injected into whole runs of the real programs: full disks, a user
-# file that changes under the scan, files the run may not touch, a sorter
-# killed mid-sort, a missing command processor and Ctrl-C during the sort.
+# Faults injected into whole runs of the real programs: full disks and
+# failing devices, a user file that changes under the scan, files the run may
+# not touch, a read-only file system, no free file handle, a sorter killed
+# mid-sort, a missing command processor and Ctrl-C during the sort.
 # Every fault must end in a correct result or in the one-line report with its
 # code as exit status; the user file and RANKLIST.CFG never change, and the
 # work file is always whole: the scan's bytes or those of a finished sort.
@@ -107,18 +108,28 @@ expect_status 0 "$RC"
 expect_bytes "$S/err" ''
 check_guarded
 
-# A full disk under each file the run writes. The work file's error surfaces
-# when the scan's last buffer is written out at the close; a bulletin's at
-# the final close; the other bulletin is still completed.
-for entry in "USERTEMP.PRN|0005:0003|" "BLT5|0007:0001|USERTEMP.PRN BLT5C" \
-  "BLT5C|0007:0001|USERTEMP.PRN BLT5"; do
-  IFS='|' read -r name location complete <<<"$entry"
-  scenario "full disk for $name"
+# A full disk, and a device whose writes fail with an I/O error (the start of
+# /proc/self/mem, which is never mapped), under each file the run writes. The
+# work file's error surfaces when the scan's last buffer is written out at the
+# close; a bulletin's at the final close; the other bulletin is still completed.
+eio_here=0
+(printf x >/proc/self/mem) 2>&1 | grep -q 'Input/output error' && eio_here=1
+for entry in "/dev/full|USERTEMP.PRN|0005:0003|" "/dev/full|BLT5|0007:0001|USERTEMP.PRN BLT5C" \
+  "/dev/full|BLT5C|0007:0001|USERTEMP.PRN BLT5" "/proc/self/mem|USERTEMP.PRN|0005:0003|" \
+  "/proc/self/mem|BLT5|0007:0001|USERTEMP.PRN BLT5C"; do
+  IFS='|' read -r device name location complete <<<"$entry"
+  status=61 message="Disk full"
+  [ "$device" = /dev/full ] || status=57 message="Device I/O error"
+  scenario "$message for $name"
+  if [ "$device" = /proc/self/mem ] && [ "$eio_here" = 0 ]; then
+    cannot_run "a write at the start of /proc/self/mem does not fail with EIO on this host"
+    continue
+  fi
   make_board "$S" 500
-  ln -s /dev/full "$S/$name"
+  ln -s "$device" "$S/$name"
   guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
   run_in "$S"
-  expect_report "$S" 61 "Disk full" "$location"
+  expect_report "$S" "$status" "$message" "$location"
   # shellcheck disable=SC2086
   expect_same "$S" $complete
   [ -n "$complete" ] || expect_missing "$S/BLT5"
@@ -158,6 +169,55 @@ RUNNER=()
 expect_report "$S" 75 "Path/File access error" 0006:0004
 expect_same "$S" USERTEMP.PRN
 [ -z "$(ls -A "$S/OUT")" ] || fail "files made in the unwritable folder"
+check_guarded
+
+# An existing bulletin that is read-only (owned by root when root runs the
+# tests) in a folder the user may write: refused, never replaced.
+for entry in BLT5:0006:0004 BLT5C:0006:0005; do
+  name=${entry%%:*} location=${entry#*:}
+  scenario "read-only $name"
+  make_board "$S" 500
+  chmod 644 "$S/USERS.DAT"
+  printf 'old bulletin\r\n' >"$S/$name"
+  chmod 444 "$S/$name"
+  guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG" "$S/$name"
+  RUNNER=(as_nobody)
+  run_in "$S"
+  RUNNER=()
+  expect_report "$S" 75 "Path/File access error" "$location"
+  expect_same "$S" USERTEMP.PRN
+  [ "$(stat -c %a "$S/$name")" = 444 ] || fail "$name lost its mode"
+  check_guarded
+done
+
+# The board on a read-only file system (a small tmpfs mounted read-only in a
+# mount namespace of the run's own): the work file cannot be made.
+scenario "read-only file system"
+NAMESPACE=(unshare --mount --propagation private)
+[ "$(id -u)" = 0 ] || NAMESPACE=(unshare --map-root-user --mount --propagation private)
+mkdir "$S/ro"
+if ! "${NAMESPACE[@]}" mount -t tmpfs -o size=8m tmpfs "$S/ro" 2>/dev/null; then
+  cannot_run "no mount namespace for this user here ('${NAMESPACE[*]} mount' failed)"
+else
+  make_board "$S" 500
+  guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+  (cd "$S" && "${NAMESPACE[@]}" sh -c 'mount -t tmpfs -o size=8m tmpfs ro &&
+    cp USERS.DAT RANKLIST.CFG ro/ && mount -o remount,ro ro && cd ro && exec "$@"' \
+    sh env PATH=/usr/bin:/bin "$BIN/ranklist" >"$S/out" 2>"$S/err" </dev/null)
+  RC=$?
+  expect_report "$S" 70 "Permission denied" 0004:0004
+  [ -z "$(ls -A "$S/ro")" ] || fail "files made in the mount point"
+  check_guarded
+fi
+
+# No free file handle: at most four open files, the standard streams and the
+# user file, so the work file cannot be opened.
+scenario "no free file handle"
+make_board "$S" 500
+guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+run_in "$S" RANKLIST_GUARD_NOFILE=4
+expect_report "$S" 67 "Too many files" 0004:0004
+expect_missing "$S/USERTEMP.PRN"
 check_guarded
 
 scenario "command processor that does not exist"
