@@ -235,6 +235,10 @@ scenario "large board"
 LARGE=$S
 make_board "$S" 100000
 work_states "$S"
+guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+run_in "$S"
+expect_status 0 "$RC"
+check_guarded
 
 # The board appends users and rewrites its file while runs scan it. The scan
 # takes the file's length once and reads that many records whatever happens.
@@ -261,8 +265,40 @@ wait "$board"
 expect_file_bytes "$S/USERS.DAT" "$S/base.dat"
 check_guarded
 
+# Records appended once the scan has begun (its work file is there, and the
+# count was taken before it is made) are not in the work file: the run ends
+# as on the board without them. Tried until an append lands while the scan
+# still writes (the work file shorter than the scan's whole).
+scan_size=$(stat -c %s "$LARGE/states/SCAN.PRN")
+landed=0
+for try in 1 2 3 4 5 6 7 8 9 10; do
+  rm -rf "$S/late"
+  mkdir "$S/late"
+  cp "$S/base.dat" "$S/late/USERS.DAT"
+  cp "$S/RANKLIST.CFG" "$S/late/"
+  (
+    until [ -e "$S/late/USERTEMP.PRN" ] || [ -e "$S/late/ended" ]; do :; done
+    cat "$S/more.dat" >>"$S/late/USERS.DAT"
+    [ "$(stat -c %s "$S/late/USERTEMP.PRN")" -lt "$scan_size" ] && touch "$S/late/landed"
+  ) &
+  appender=$!
+  run_in "$S/late" RANKLIST_GUARD_CONFIG_ONLY=1
+  touch "$S/late/ended"
+  wait "$appender"
+  expect_status 0 "$RC"
+  [ "$(sha256sum <"$S/late/USERTEMP.PRN")" = "${STATES[3]}" ] ||
+    fail "try $try: the work file is not that of the board without the appended records"
+  expect_file_bytes "$S/late/BLT5" "$LARGE/BLT5"
+  expect_file_bytes "$S/late/BLT5C" "$LARGE/BLT5C"
+  [ -e "$S/late/landed" ] && landed=1 && break
+done
+[ "$landed" = 1 ] || fail "no append landed while the scan wrote, in $try tries"
+
 # The sorter writes a temporary file and renames it over the work file, so a
-# sorter killed at any moment leaves the old bytes or the new ones.
+# sorter killed at any moment leaves the old bytes or the new ones: killed at
+# five moments of a timed sort, then as soon as its temporary file holds
+# bytes, until a kill lands while it is written (the file left, not empty,
+# and the work file still the old one).
 scenario "sorter killed mid-sort"
 cp "$LARGE/states/SCAN.PRN" "$S/USERTEMP.PRN"
 start=$(date +%s%N)
@@ -281,6 +317,28 @@ for tenth in 1 3 5 7 9; do
   # A killed process cannot clean up: its temporary file may stay.
   rm -f "$S"/.QSORT-*
 done
+# sorter_writing: a temporary file of the sorter holds bytes.
+sorter_writing() {
+  local file
+  for file in "$S"/.QSORT-*; do [ -s "$file" ] && return 0; done
+  return 1
+}
+during=0
+for try in $(seq 1 20); do
+  cp "$LARGE/states/SCAN.PRN" "$S/USERTEMP.PRN"
+  "$BIN/QSORT" "$S/USERTEMP.PRN" /-1:5 &
+  sorter=$!
+  while kill -0 "$sorter" 2>/dev/null && ! sorter_writing; do :; done
+  kill -9 "$sorter" 2>/dev/null
+  wait "$sorter" 2>/dev/null
+  state=$(sha256sum <"$S/USERTEMP.PRN")
+  [ "$state" = "${STATES[0]}" ] || [ "$state" = "${STATES[1]}" ] ||
+    fail "work file killed while the sorter wrote is neither old nor new"
+  sorter_writing && [ "$state" = "${STATES[0]}" ] && during=1
+  rm -f "$S"/.QSORT-*
+  [ "$during" = 1 ] && break
+done
+[ "$during" = 1 ] || fail "no kill landed while the sorter wrote its temporary file, in $try tries"
 
 # Ctrl-C during each pass's sort: SIGINT to the run's process group, as a
 # terminal sends it, at the moment the sorter is writing its new version of
@@ -302,38 +360,44 @@ count_commands() {
   [ -e "$S/run/commands" ] && mapfile -t lines <"$S/run/commands"
   GIVEN=${#lines[@]}
 }
-interrupted=0
+# Each pass is tried until the signal comes while the sorter writes (its
+# temporary file there just before the signal and the run ended by it); every
+# try's result counts.
 for pass in 1 2 3; do
-  rm -rf "$S/run"
-  mkdir "$S/run"
-  cp "$LARGE/USERS.DAT" "$LARGE/RANKLIST.CFG" "$S/run/"
-  guard_files "$S/run/USERS.DAT" "$S/run/RANKLIST.CFG"
-  set -m  # the run gets a process group of its own, as under a terminal
-  (cd "$S/run" && exec env PATH=/usr/bin:/bin COMSPEC="$S/slowcmd.sh" "$BIN/ranklist" \
-    >out 2>err </dev/null) &
-  group=$!
-  set +m
-  # Wait for this pass's sort to start writing, without sleeping through it.
-  while kill -0 "$group" 2>/dev/null; do
-    count_commands
-    [ "$GIVEN" -gt "$pass" ] && break
-    [ "$GIVEN" = "$pass" ] && compgen -G "$S/run/.QSORT-*" >/dev/null && break
-    [ "$GIVEN" -lt "$pass" ] && sleep 0.01
+  interrupted=0
+  for try in $(seq 1 10); do
+    rm -rf "$S/run"
+    mkdir "$S/run"
+    cp "$LARGE/USERS.DAT" "$LARGE/RANKLIST.CFG" "$S/run/"
+    guard_files "$S/run/USERS.DAT" "$S/run/RANKLIST.CFG"
+    set -m  # the run gets a process group of its own, as under a terminal
+    (cd "$S/run" && exec env PATH=/usr/bin:/bin COMSPEC="$S/slowcmd.sh" "$BIN/ranklist" \
+      >out 2>err </dev/null) &
+    group=$!
+    set +m
+    # Wait for this pass's sort to start writing, without sleeping through it.
+    while kill -0 "$group" 2>/dev/null; do
+      count_commands
+      [ "$GIVEN" -gt "$pass" ] && break
+      [ "$GIVEN" = "$pass" ] && compgen -G "$S/run/.QSORT-*" >/dev/null && break
+      [ "$GIVEN" -lt "$pass" ] && sleep 0.01
+    done
+    writing=$(compgen -G "$S/run/.QSORT-*" | wc -l)
+    kill -INT -- "-$group" 2>/dev/null
+    wait "$group"
+    RC=$?
+    if [ "$RC" = 130 ] && [ "$writing" -gt 0 ]; then
+      interrupted=1
+    elif [ "$RC" != 130 ] && [ "$RC" != 0 ]; then
+      fail "pass $pass: exit status $RC after Ctrl-C"
+    fi
+    expect_whole "$S/run/USERTEMP.PRN"
+    expect_no_sorter_files "$S/run"
+    check_guarded
+    rm "$S/run/USERS.DAT"  # a copy of the large board's
+    [ "$interrupted" = 1 ] && break
   done
-  writing=$(compgen -G "$S/run/.QSORT-*" | wc -l)
-  kill -INT -- "-$group" 2>/dev/null
-  wait "$group"
-  RC=$?
-  if [ "$RC" = 130 ] && [ "$writing" -gt 0 ]; then
-    interrupted=$((interrupted + 1))
-  elif [ "$RC" != 130 ] && [ "$RC" != 0 ]; then
-    fail "pass $pass: exit status $RC after Ctrl-C"
-  fi
-  expect_whole "$S/run/USERTEMP.PRN"
-  expect_no_sorter_files "$S/run"
-  check_guarded
-  rm "$S/run/USERS.DAT"  # a copy of the large board's
+  [ "$interrupted" = 1 ] || fail "pass $pass: Ctrl-C never came while the sorter was writing, in $try tries"
 done
-[ "$interrupted" -gt 0 ] || fail "Ctrl-C never came while the sorter was writing"
 
 finish
