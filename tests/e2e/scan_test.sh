@@ -100,6 +100,18 @@ expect_scan_passed $? "$SCRATCH/nobody-read.out"
 expect_file_bytes "$S/USERTEMP.PRN" "$SCRATCH/expected.prn"
 check_guarded
 
+# /proc/self/cwd is the run's own folder, so this absolute path reaches the
+# scenario's board from the root with every component a valid name.
+scenario "absolute user file path, from the root"
+mkdir "$S/BBS"
+write_users "$S/BBS/USERS.DAT"
+write_config "$S" 'C:\proc\self\cwd\BBS\users.dat'
+guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
+(cd "$S" && "$BIN/ranklist" >out 2>/dev/null </dev/null)
+expect_scan_passed $? "$S/out"
+expect_file_bytes "$S/USERTEMP.PRN" "$SCRATCH/expected.prn"
+check_guarded
+
 # check_scan_failure STATUS MESSAGE LOCATION: runs in $S, expects the report
 # and every guarded file unchanged.
 check_scan_failure() {
