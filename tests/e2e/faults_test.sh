@@ -202,7 +202,7 @@ else
   make_board "$S" 500
   guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
   (cd "$S" && "${NAMESPACE[@]}" sh -c 'mount -t tmpfs -o size=8m tmpfs ro &&
-    cp USERS.DAT RANKLIST.CFG ro/ && mount -o remount,ro ro && cd ro && exec "$@"' \
+    cp USERS.DAT RANKLIST.CFG ro/ && mount -o remount,bind,ro ro && cd ro && exec "$@"' \
     sh env PATH=/usr/bin:/bin "$BIN/ranklist" >"$S/out" 2>"$S/err" </dev/null)
   RC=$?
   expect_report "$S" 70 "Permission denied" 0004:0004

@@ -105,20 +105,28 @@ expect_exists() {
   [ -e "$1" ] || fail "$1 is missing"
 }
 
-# guard_files FILE...: remembers checksums; check_guarded fails if any changed.
+# guard_files FILE...: remembers checksums (size, time and mode of a file the
+# user may not read); check_guarded fails if any changed.
 GUARDED=()
+file_state() {
+  if [ -r "$1" ]; then
+    sha256sum <"$1" | cut -d' ' -f1
+  else
+    stat -c '%s %y %a' "$1"
+  fi
+}
 guard_files() {
   GUARDED=()
   local f
   for f in "$@"; do
-    GUARDED+=("$f" "$(sha256sum <"$f" | cut -d' ' -f1)")
+    GUARDED+=("$f" "$(file_state "$f")")
   done
 }
 check_guarded() {
   local i
   for ((i = 0; i < ${#GUARDED[@]}; i += 2)); do
     local now
-    now=$(sha256sum <"${GUARDED[i]}" | cut -d' ' -f1)
+    now=$(file_state "${GUARDED[i]}")
     [ "$now" = "${GUARDED[i + 1]}" ] || fail "${GUARDED[i]} changed during the run"
   done
 }
