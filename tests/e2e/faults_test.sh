@@ -212,13 +212,20 @@ fi
 
 # No free file handle: at most four open files, the standard streams and the
 # user file, so the work file cannot be opened.
+# Not under UBSan: its vptr check opens a pipe for each type it has not met,
+# and reports a false fault without two free handles; the plain build's pass
+# runs this.
 scenario "no free file handle"
-make_board "$S" 500
-guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
-run_in "$S" RANKLIST_GUARD_NOFILE=4
-expect_report "$S" 67 "Too many files" 0004:0004
-expect_missing "$S/USERTEMP.PRN"
-check_guarded
+if grep -q __ubsan_handle_dynamic_type_cache_miss "$REAL_BIN/ranklist"; then
+  echo "NOT RUN [$CURRENT]: a build with UBSan's vptr check, which needs free file handles"
+else
+  make_board "$S" 500
+  guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+  run_in "$S" RANKLIST_GUARD_NOFILE=4
+  expect_report "$S" 67 "Too many files" 0004:0004
+  expect_missing "$S/USERTEMP.PRN"
+  check_guarded
+fi
 
 scenario "command processor that does not exist"
 make_board "$S" 500
