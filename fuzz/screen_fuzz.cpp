@@ -3,6 +3,8 @@
 // and columns 1-81 (81 while waiting at a full row), row 25 holds only the
 // blanks of the last clear, a piece shown ends just before the cursor, and
 // the terminal rendering carries no control byte but CSI escapes and CR LF.
+// At each flush the redirected rendering is byte for byte that of a plain
+// restatement of the line rules (PlainLines below).
 //
 // Input: a sequence of [op] [arguments...] (see the loop below).
 
@@ -101,6 +103,32 @@ FUZZ_UNTRACED void checkShown(const Screen& screen, std::string_view piece) {
   }
 }
 
+// The redirected bytes restated: only the column matters. A piece that does
+// not fit the rest of a row holding characters starts a new line; a full row
+// of 80 ends before the next byte; a line end is CR LF. Clearing and colours
+// write nothing.
+class PlainLines {
+ public:
+  FUZZ_UNTRACED void show(std::string_view piece) {
+    if (column_ > 0 && column_ + piece.size() > 80) lineEnd();
+    for (char c : piece) {
+      if (column_ == 80) lineEnd();
+      bytes_ += c;
+      ++column_;
+    }
+  }
+  FUZZ_UNTRACED void lineEnd() {
+    bytes_ += "\r\n";
+    column_ = 0;
+  }
+  void clear() { column_ = 0; }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+  std::size_t column_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -114,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TeeSink tee(*terminalSink, *redirectedSink);
   Screen screen(&tee);
   Cell lastRowBlank;  // row 25 as it stands before any clear
+  PlainLines plain;
 
   while (!input.empty()) {
     const std::uint8_t op = input.byte();
@@ -122,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (op == kClearOp) {
       checkLastRow(screen, lastRowBlank);
       screen.clear();
+      plain.clear();
       lastRowBlank = Cell{' ', static_cast<std::uint8_t>(screen.foreground()),
                           static_cast<std::uint8_t>(screen.background())};
       checkCursor(screen);
@@ -142,24 +172,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t length = input.byte();
         if (op & 0x80) length *= 4;
         const std::string_view piece = input.bytes(length);
+        plain.show(piece);
         if (op % 5 == 1) {
           screen.show(piece);
           checkShown(screen, piece);
         } else {
           screen.writeLine(piece);
+          plain.lineEnd();
           FUZZ_CHECK(screen.cursorColumn() == 1);
         }
         break;
       }
       case 3:
         screen.endLine();
+        plain.lineEnd();
         FUZZ_CHECK(screen.cursorColumn() == 1);
         break;
       default:
         screen.flush();
         checkTerminalBytes(terminal);
+        FUZZ_CHECK(redirected == plain.bytes());
         terminal.clear();
         redirected.clear();
+        plain.bytes().clear();
         break;
     }
     checkCursor(screen);
@@ -167,5 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkLastRow(screen, lastRowBlank);
   screen.finish();
   checkTerminalBytes(terminal);
+  FUZZ_CHECK(redirected == plain.bytes());
   return 0;
 }

@@ -3,7 +3,6 @@
 # two files and the screen copy, a full disk, an unwritable folder, and a
 # bulletin path that names the user file.
 source "$(dirname "$0")/lib.sh" "$1"
-export LC_ALL=C
 
 TITLE="The Test Board"
 HEADER="Top Callers         Calls Top Uploaders       Files  Top Downloaders     Files"
@@ -44,10 +43,17 @@ expect_report() {
 scenario "complete run"
 make_board "$S" BLT5
 guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
+# The title holds the local date, here on another day than UTC's: 14 hours
+# behind UTC before its noon, 14 ahead after.
+now=$(date +%s)
+if [ "$(date -u -d "@$now" +%H)" -lt 12 ]; then export TZ=WEST+14; else export TZ=EAST-14; fi
+[ "$(date -d "@$now" +%m-%d-%Y)" != "$(date -u -d "@$now" +%m-%d-%Y)" ] ||
+  fail "TZ=$TZ gives the UTC date"
 before=$(date +%m-%d-%Y)
 (cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
 expect_status 0 $?
 after=$(date +%m-%d-%Y)
+unset TZ
 expect_bytes "$S/err" ''
 check_guarded
 expect_lines "$S/BLT5" 21

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Faults injected into whole runs of the real programs: full disks, a user
-# file that changes under the scan, files the run may not touch, a sorter
-# killed mid-sort, a missing command processor and Ctrl-C during the sort.
+# Faults injected into whole runs of the real programs: full disks and
+# failing devices, a user file that changes under the scan, files the run may
+# not touch, a read-only file system, no free file handle, a sorter killed
+# mid-sort, a missing command processor and Ctrl-C during the sort.
 # Every fault must end in a correct result or in the one-line report with its
 # code as exit status; the user file and RANKLIST.CFG never change, and the
 # work file is always whole: the scan's bytes or those of a finished sort.
 source "$(dirname "$0")/lib.sh" "$1"
-export LC_ALL=C
 unset COMSPEC
 PASS_KEYS=(/-1:5 /-16:5 /-30:5)
 
@@ -108,18 +108,28 @@ expect_status 0 "$RC"
 expect_bytes "$S/err" ''
 check_guarded
 
-# A full disk under each file the run writes. The work file's error surfaces
-# when the scan's last buffer is written out at the close; a bulletin's at
-# the final close; the other bulletin is still completed.
-for entry in "USERTEMP.PRN|0005:0003|" "BLT5|0007:0001|USERTEMP.PRN BLT5C" \
-  "BLT5C|0007:0001|USERTEMP.PRN BLT5"; do
-  IFS='|' read -r name location complete <<<"$entry"
-  scenario "full disk for $name"
+# A full disk, and a device whose writes fail with an I/O error (the start of
+# /proc/self/mem, which is never mapped), under each file the run writes. The
+# work file's error surfaces when the scan's last buffer is written out at the
+# close; a bulletin's at the final close; the other bulletin is still completed.
+eio_here=0
+(printf x >/proc/self/mem) 2>&1 | grep -q 'Input/output error' && eio_here=1
+for entry in "/dev/full|USERTEMP.PRN|0005:0003|" "/dev/full|BLT5|0007:0001|USERTEMP.PRN BLT5C" \
+  "/dev/full|BLT5C|0007:0001|USERTEMP.PRN BLT5" "/proc/self/mem|USERTEMP.PRN|0005:0003|" \
+  "/proc/self/mem|BLT5|0007:0001|USERTEMP.PRN BLT5C"; do
+  IFS='|' read -r device name location complete <<<"$entry"
+  status=61 message="Disk full"
+  [ "$device" = /dev/full ] || status=57 message="Device I/O error"
+  scenario "$message for $name"
+  if [ "$device" = /proc/self/mem ] && [ "$eio_here" = 0 ]; then
+    cannot_run "a write at the start of /proc/self/mem does not fail with EIO on this host"
+    continue
+  fi
   make_board "$S" 500
-  ln -s /dev/full "$S/$name"
+  ln -s "$device" "$S/$name"
   guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
   run_in "$S"
-  expect_report "$S" 61 "Disk full" "$location"
+  expect_report "$S" "$status" "$message" "$location"
   # shellcheck disable=SC2086
   expect_same "$S" $complete
   [ -n "$complete" ] || expect_missing "$S/BLT5"
@@ -161,6 +171,62 @@ expect_same "$S" USERTEMP.PRN
 [ -z "$(ls -A "$S/OUT")" ] || fail "files made in the unwritable folder"
 check_guarded
 
+# An existing bulletin that is read-only (owned by root when root runs the
+# tests) in a folder the user may write: refused, never replaced.
+for entry in BLT5:0006:0004 BLT5C:0006:0005; do
+  name=${entry%%:*} location=${entry#*:}
+  scenario "read-only $name"
+  make_board "$S" 500
+  chmod 644 "$S/USERS.DAT"
+  printf 'old bulletin\r\n' >"$S/$name"
+  chmod 444 "$S/$name"
+  guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG" "$S/$name"
+  RUNNER=(as_nobody)
+  run_in "$S"
+  RUNNER=()
+  expect_report "$S" 75 "Path/File access error" "$location"
+  expect_same "$S" USERTEMP.PRN
+  [ "$(stat -c %a "$S/$name")" = 444 ] || fail "$name lost its mode"
+  check_guarded
+done
+
+# The board on a read-only file system (a small tmpfs mounted read-only in a
+# mount namespace of the run's own): the work file cannot be made.
+scenario "read-only file system"
+NAMESPACE=(unshare --mount --propagation private)
+[ "$(id -u)" = 0 ] || NAMESPACE=(unshare --map-root-user --mount --propagation private)
+mkdir "$S/ro"
+if ! "${NAMESPACE[@]}" mount -t tmpfs -o size=8m tmpfs "$S/ro" 2>/dev/null; then
+  cannot_run "no mount namespace for this user here ('${NAMESPACE[*]} mount' failed)"
+else
+  make_board "$S" 500
+  guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+  (cd "$S" && "${NAMESPACE[@]}" sh -c 'mount -t tmpfs -o size=8m tmpfs ro &&
+    cp USERS.DAT RANKLIST.CFG ro/ && mount -o remount,bind,ro ro && cd ro && exec "$@"' \
+    sh env PATH=/usr/bin:/bin "$BIN/ranklist" >"$S/out" 2>"$S/err" </dev/null)
+  RC=$?
+  expect_report "$S" 70 "Permission denied" 0004:0004
+  [ -z "$(ls -A "$S/ro")" ] || fail "files made in the mount point"
+  check_guarded
+fi
+
+# No free file handle: at most four open files, the standard streams and the
+# user file, so the work file cannot be opened.
+# Not under UBSan: its vptr check opens a pipe for each type it has not met,
+# and reports a false fault without two free handles; the plain build's pass
+# runs this.
+scenario "no free file handle"
+if grep -q __ubsan_handle_dynamic_type_cache_miss "$REAL_BIN/ranklist"; then
+  echo "NOT RUN [$CURRENT]: a build with UBSan's vptr check, which needs free file handles"
+else
+  make_board "$S" 500
+  guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+  run_in "$S" RANKLIST_GUARD_NOFILE=4
+  expect_report "$S" 67 "Too many files" 0004:0004
+  expect_missing "$S/USERTEMP.PRN"
+  check_guarded
+fi
+
 scenario "command processor that does not exist"
 make_board "$S" 500
 work_states "$S"
@@ -176,6 +242,10 @@ scenario "large board"
 LARGE=$S
 make_board "$S" 100000
 work_states "$S"
+guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
+run_in "$S"
+expect_status 0 "$RC"
+check_guarded
 
 # The board appends users and rewrites its file while runs scan it. The scan
 # takes the file's length once and reads that many records whatever happens.
@@ -202,8 +272,40 @@ wait "$board"
 expect_file_bytes "$S/USERS.DAT" "$S/base.dat"
 check_guarded
 
+# Records appended once the scan has begun (its work file is there, and the
+# count was taken before it is made) are not in the work file: the run ends
+# as on the board without them. Tried until an append lands while the scan
+# still writes (the work file shorter than the scan's whole).
+scan_size=$(stat -c %s "$LARGE/states/SCAN.PRN")
+landed=0
+for try in 1 2 3 4 5 6 7 8 9 10; do
+  rm -rf "$S/late"
+  mkdir "$S/late"
+  cp "$S/base.dat" "$S/late/USERS.DAT"
+  cp "$S/RANKLIST.CFG" "$S/late/"
+  (
+    until [ -e "$S/late/USERTEMP.PRN" ] || [ -e "$S/late/ended" ]; do :; done
+    cat "$S/more.dat" >>"$S/late/USERS.DAT"
+    [ "$(stat -c %s "$S/late/USERTEMP.PRN")" -lt "$scan_size" ] && touch "$S/late/landed"
+  ) &
+  appender=$!
+  run_in "$S/late" RANKLIST_GUARD_CONFIG_ONLY=1
+  touch "$S/late/ended"
+  wait "$appender"
+  expect_status 0 "$RC"
+  [ "$(sha256sum <"$S/late/USERTEMP.PRN")" = "${STATES[3]}" ] ||
+    fail "try $try: the work file is not that of the board without the appended records"
+  expect_file_bytes "$S/late/BLT5" "$LARGE/BLT5"
+  expect_file_bytes "$S/late/BLT5C" "$LARGE/BLT5C"
+  [ -e "$S/late/landed" ] && landed=1 && break
+done
+[ "$landed" = 1 ] || fail "no append landed while the scan wrote, in $try tries"
+
 # The sorter writes a temporary file and renames it over the work file, so a
-# sorter killed at any moment leaves the old bytes or the new ones.
+# sorter killed at any moment leaves the old bytes or the new ones: killed at
+# five moments of a timed sort, then as soon as its temporary file holds
+# bytes, until a kill lands while it is written (the file left, not empty,
+# and the work file still the old one).
 scenario "sorter killed mid-sort"
 cp "$LARGE/states/SCAN.PRN" "$S/USERTEMP.PRN"
 start=$(date +%s%N)
@@ -222,6 +324,28 @@ for tenth in 1 3 5 7 9; do
   # A killed process cannot clean up: its temporary file may stay.
   rm -f "$S"/.QSORT-*
 done
+# sorter_writing: a temporary file of the sorter holds bytes.
+sorter_writing() {
+  local file
+  for file in "$S"/.QSORT-*; do [ -s "$file" ] && return 0; done
+  return 1
+}
+during=0
+for try in $(seq 1 20); do
+  cp "$LARGE/states/SCAN.PRN" "$S/USERTEMP.PRN"
+  "$BIN/QSORT" "$S/USERTEMP.PRN" /-1:5 &
+  sorter=$!
+  while kill -0 "$sorter" 2>/dev/null && ! sorter_writing; do :; done
+  kill -9 "$sorter" 2>/dev/null
+  wait "$sorter" 2>/dev/null
+  state=$(sha256sum <"$S/USERTEMP.PRN")
+  [ "$state" = "${STATES[0]}" ] || [ "$state" = "${STATES[1]}" ] ||
+    fail "work file killed while the sorter wrote is neither old nor new"
+  sorter_writing && [ "$state" = "${STATES[0]}" ] && during=1
+  rm -f "$S"/.QSORT-*
+  [ "$during" = 1 ] && break
+done
+[ "$during" = 1 ] || fail "no kill landed while the sorter wrote its temporary file, in $try tries"
 
 # Ctrl-C during each pass's sort: SIGINT to the run's process group, as a
 # terminal sends it, at the moment the sorter is writing its new version of
@@ -243,38 +367,44 @@ count_commands() {
   [ -e "$S/run/commands" ] && mapfile -t lines <"$S/run/commands"
   GIVEN=${#lines[@]}
 }
-interrupted=0
+# Each pass is tried until the signal comes while the sorter writes (its
+# temporary file there just before the signal and the run ended by it); every
+# try's result counts.
 for pass in 1 2 3; do
-  rm -rf "$S/run"
-  mkdir "$S/run"
-  cp "$LARGE/USERS.DAT" "$LARGE/RANKLIST.CFG" "$S/run/"
-  guard_files "$S/run/USERS.DAT" "$S/run/RANKLIST.CFG"
-  set -m  # the run gets a process group of its own, as under a terminal
-  (cd "$S/run" && exec env PATH=/usr/bin:/bin COMSPEC="$S/slowcmd.sh" "$BIN/ranklist" \
-    >out 2>err </dev/null) &
-  group=$!
-  set +m
-  # Wait for this pass's sort to start writing, without sleeping through it.
-  while kill -0 "$group" 2>/dev/null; do
-    count_commands
-    [ "$GIVEN" -gt "$pass" ] && break
-    [ "$GIVEN" = "$pass" ] && compgen -G "$S/run/.QSORT-*" >/dev/null && break
-    [ "$GIVEN" -lt "$pass" ] && sleep 0.01
+  interrupted=0
+  for try in $(seq 1 10); do
+    rm -rf "$S/run"
+    mkdir "$S/run"
+    cp "$LARGE/USERS.DAT" "$LARGE/RANKLIST.CFG" "$S/run/"
+    guard_files "$S/run/USERS.DAT" "$S/run/RANKLIST.CFG"
+    set -m  # the run gets a process group of its own, as under a terminal
+    (cd "$S/run" && exec env PATH=/usr/bin:/bin COMSPEC="$S/slowcmd.sh" "$BIN/ranklist" \
+      >out 2>err </dev/null) &
+    group=$!
+    set +m
+    # Wait for this pass's sort to start writing, without sleeping through it.
+    while kill -0 "$group" 2>/dev/null; do
+      count_commands
+      [ "$GIVEN" -gt "$pass" ] && break
+      [ "$GIVEN" = "$pass" ] && compgen -G "$S/run/.QSORT-*" >/dev/null && break
+      [ "$GIVEN" -lt "$pass" ] && sleep 0.01
+    done
+    writing=$(compgen -G "$S/run/.QSORT-*" | wc -l)
+    kill -INT -- "-$group" 2>/dev/null
+    wait "$group"
+    RC=$?
+    if [ "$RC" = 130 ] && [ "$writing" -gt 0 ]; then
+      interrupted=1
+    elif [ "$RC" != 130 ] && [ "$RC" != 0 ]; then
+      fail "pass $pass: exit status $RC after Ctrl-C"
+    fi
+    expect_whole "$S/run/USERTEMP.PRN"
+    expect_no_sorter_files "$S/run"
+    check_guarded
+    rm "$S/run/USERS.DAT"  # a copy of the large board's
+    [ "$interrupted" = 1 ] && break
   done
-  writing=$(compgen -G "$S/run/.QSORT-*" | wc -l)
-  kill -INT -- "-$group" 2>/dev/null
-  wait "$group"
-  RC=$?
-  if [ "$RC" = 130 ] && [ "$writing" -gt 0 ]; then
-    interrupted=$((interrupted + 1))
-  elif [ "$RC" != 130 ] && [ "$RC" != 0 ]; then
-    fail "pass $pass: exit status $RC after Ctrl-C"
-  fi
-  expect_whole "$S/run/USERTEMP.PRN"
-  expect_no_sorter_files "$S/run"
-  check_guarded
-  rm "$S/run/USERS.DAT"  # a copy of the large board's
+  [ "$interrupted" = 1 ] || fail "pass $pass: Ctrl-C never came while the sorter was writing, in $try tries"
 done
-[ "$interrupted" -gt 0 ] || fail "Ctrl-C never came while the sorter was writing"
 
 finish

@@ -3,7 +3,8 @@
 # RANKLIST.CFG or the user file that its fourth line names. lib.sh puts a
 # `ranklist` that runs this in $BIN, so every end-to-end run is guarded.
 # RANKLIST_GUARD_CONFIG_ONLY=1 leaves the user file out, for a scenario in
-# which another process writes it on purpose.
+# which another process writes it on purpose; RANKLIST_GUARD_NOFILE=N runs
+# ranklist with no more than N open files.
 
 # find_entry DIR NAME: the entry of DIR named NAME in any letter case.
 find_entry() {
@@ -57,7 +58,18 @@ if config=$(find_entry . RANKLIST.CFG) && [ -f "$config" ]; then
   fi
 fi
 before=$(snapshot "${guarded[@]}")
-"$RANKLIST_REAL" "$@"
+if [ -n "${RANKLIST_GUARD_NOFILE:-}" ]; then
+  # At most that many open files, with only the standard streams open at the start.
+  (
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -le 2 ] || eval "exec $fd>&-"
+    done 2>/dev/null
+    ulimit -n "$RANKLIST_GUARD_NOFILE" && exec "$RANKLIST_REAL" "$@"
+  )
+else
+  "$RANKLIST_REAL" "$@"
+fi
 status=$?
 if [ "$before" != "$(snapshot "${guarded[@]}")" ]; then
   echo "guard: the run changed ${guarded[*]} in $PWD" >>"$RANKLIST_GUARD_FAILURES"

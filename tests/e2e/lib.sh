@@ -2,27 +2,60 @@
 #   source "$(dirname "$0")/lib.sh" "$1"
 # It makes a scratch folder (kept on failure, removed on success), gives
 # expect_ helpers, and sets
-#   REAL_BIN  the folder of the built programs;
+#   REAL_BIN  a folder in the scratch folder with copies of the built programs,
+#             so that an unprivileged user can run them wherever the checkout
+#             lies (a folder closed to others above it is common);
 #   BIN       a folder whose `ranklist` runs the real one under a guard: any
 #             run that changes RANKLIST.CFG or the user file it names is a
 #             failure of the scenario, whatever the run's outcome. QSORT and
 #             mkusers there are the real ones.
+# Every script runs in the C locale, whatever the caller's.
 set -u
-REAL_BIN=$(cd "${1:?usage: script BIN_DIR}" && pwd)
+export LC_ALL=C
+BUILT=$(cd "${1:?usage: script BIN_DIR}" && pwd)
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# as_nobody CMD...: runs a command as an unprivileged user, since root ignores
+# permissions; any other user lacks them already and runs it as itself.
+as_nobody() {
+  if [ "$(id -u)" = 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+  else
+    "$@"
+  fi
+}
+
+# The scratch folder in TMPDIR, or in /tmp where the unprivileged user cannot
+# reach TMPDIR.
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/ranklist-e2e.XXXXXX")
 chmod 755 "$SCRATCH"
+if ! as_nobody test -x "$SCRATCH"; then
+  rmdir "$SCRATCH"
+  echo "note: uid 65534 cannot enter ${TMPDIR:-/tmp}; the scratch folder is made in /tmp" >&2
+  SCRATCH=$(mktemp -d /tmp/ranklist-e2e.XXXXXX)
+  chmod 755 "$SCRATCH"
+  if ! as_nobody test -x "$SCRATCH"; then
+    rmdir "$SCRATCH"
+    echo "FAIL: uid 65534 cannot enter /tmp either; the end-to-end tests need a scratch folder it can reach" >&2
+    exit 1
+  fi
+fi
 FAILED="$SCRATCH/failures"  # shared with subshells and the guard
 : >"$FAILED"
 chmod 666 "$FAILED"
 CURRENT="(none)"
 
+REAL_BIN="$SCRATCH/bin"
+mkdir "$REAL_BIN"
+cp "$BUILT/ranklist" "$BUILT/QSORT" "$BUILT/mkusers" "$E2E_DIR/guard.sh" "$REAL_BIN/"
+chmod 755 "$REAL_BIN"/*
 BIN="$SCRATCH/guarded-bin"
 mkdir "$BIN"
 ln -s "$REAL_BIN/QSORT" "$BIN/QSORT"
 ln -s "$REAL_BIN/mkusers" "$BIN/mkusers"
 cat >"$BIN/ranklist" <<GUARD
 #!/usr/bin/env bash
-RANKLIST_REAL=$REAL_BIN/ranklist RANKLIST_GUARD_FAILURES=$FAILED exec bash $(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/guard.sh "\$@"
+RANKLIST_REAL=$REAL_BIN/ranklist RANKLIST_GUARD_FAILURES=$FAILED exec bash $REAL_BIN/guard.sh "\$@"
 GUARD
 chmod 755 "$BIN/ranklist"
 
@@ -72,27 +105,37 @@ expect_exists() {
   [ -e "$1" ] || fail "$1 is missing"
 }
 
-# guard_files FILE...: remembers checksums; check_guarded fails if any changed.
+# guard_files FILE...: remembers checksums (size, time and mode of a file the
+# user may not read); check_guarded fails if any changed.
 GUARDED=()
+file_state() {
+  if [ -r "$1" ]; then
+    sha256sum <"$1" | cut -d' ' -f1
+  else
+    stat -c '%s %y %a' "$1"
+  fi
+}
 guard_files() {
   GUARDED=()
   local f
   for f in "$@"; do
-    GUARDED+=("$f" "$(sha256sum <"$f" | cut -d' ' -f1)")
+    GUARDED+=("$f" "$(file_state "$f")")
   done
 }
 check_guarded() {
   local i
   for ((i = 0; i < ${#GUARDED[@]}; i += 2)); do
     local now
-    now=$(sha256sum <"${GUARDED[i]}" | cut -d' ' -f1)
+    now=$(file_state "${GUARDED[i]}")
     [ "$now" = "${GUARDED[i + 1]}" ] || fail "${GUARDED[i]} changed during the run"
   done
 }
 
-# as_nobody CMD...: runs a command as an unprivileged user, since root ignores permissions.
-as_nobody() {
-  setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+# cannot_run WHY: a check that this host or user cannot make; says so in the
+# output, and fails under CI (CI=true), where every check must run.
+cannot_run() {
+  echo "NOT RUN [$CURRENT]: $*"
+  [ "${CI:-}" != true ] || fail "could not run here: $*"
 }
 
 # on_terminal [REDIRECTIONS]: runs $BIN/ranklist in $S on an 80x25 tmux pane
@@ -102,7 +145,7 @@ as_nobody() {
 TMUX_SOCKET="ranklist-e2e-$$"
 on_terminal() {
   tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
-  tmux -L "$TMUX_SOCKET" new-session -d -x 80 -y 25 -c "$S" \
+  SHELL=/bin/sh tmux -f /dev/null -L "$TMUX_SOCKET" new-session -d -x 80 -y 25 -c "$S" \
     "env LANG=C.UTF-8 TERM=xterm '$BIN/ranklist' ${1:-}; echo \$? >status; tmux -L '$TMUX_SOCKET' wait-for -S done; sleep 60"
   timeout 30 tmux -L "$TMUX_SOCKET" wait-for 'done' || fail "ranklist on a terminal did not end"
   tmux -L "$TMUX_SOCKET" capture-pane -p >"$S/screen.txt"

@@ -101,7 +101,7 @@ ln -s /dev/full "$S/full"
 "$MK" --count 50000000 "$S/full" 2>"$S/err"
 expect_status 1 $?
 expect_bytes "$S/err" 'mkusers: %s: No space left on device\n' "$S/full"
-mkdir "$S/locked" && chmod 755 "$S/locked"
+mkdir "$S/locked" && chmod 555 "$S/locked"
 as_nobody "$MK" "$S/locked/users" 2>"$S/err"
 expect_status 1 $?
 expect_bytes "$S/err" 'mkusers: %s: Permission denied\n' "$S/locked/users"

@@ -79,7 +79,7 @@ scenario "folder not writable"
 mkdir "$S/locked"
 work_file BOB ALICE >"$S/locked/USERTEMP.PRN"
 cp "$S/locked/USERTEMP.PRN" "$S/before"
-chmod 755 "$S/locked"
+chmod 555 "$S/locked"
 chmod 644 "$S/locked/USERTEMP.PRN"
 (cd "$S/locked" && as_nobody "$BIN/QSORT" USERTEMP.PRN /-1:5 >"$S/out" 2>"$S/err")
 expect_status 1 $?

@@ -4,15 +4,11 @@
 # beside the program, a missing sorter or command processor, a sorter that
 # leaves a broken work file, and a board of fewer than twenty users.
 source "$(dirname "$0")/lib.sh" "$1"
-export LC_ALL=C
 unset COMSPEC
 
-# The banner lines, taken from the program's own source.
-banner_line() {
-  tr -d '\n' <"$(dirname "$0")/../../src/app/banner.h" |
-    grep -o "kBannerLine$1 = *\"[^\"]*\"" | sed 's/^[^"]*"//; s/"$//'
-}
-BANNER="$(banner_line 1)"$'\r\n\r\n'"$(banner_line 2)"$'\r\n\r\nWorking, Please wait...\r\n'
+# The banner: its two lines (54 and 47 characters) and the working line.
+BANNER=$'ranklist 1.0 - Top User Bulletin maker for BBS sysops.\r\n\r\n'
+BANNER+=$'For help type: man ranklist, or ranklist --help\r\n\r\nWorking, Please wait...\r\n'
 COMMANDS=("QSORT USERTEMP.PRN /-1:5" "QSORT USERTEMP.PRN /-16:5" "QSORT USERTEMP.PRN /-30:5")
 
 # Bytes of a user record; the fields nothing reads hold 0xEE.

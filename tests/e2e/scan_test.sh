@@ -9,14 +9,10 @@
 # scan wrote it. A successful scan is therefore checked as: status 0, or a
 # report from a later step (address 0005: and on), and the work file's bytes.
 source "$(dirname "$0")/lib.sh" "$1"
-export LC_ALL=C
 
-# The banner lines, taken from the program's own source.
-banner_line() {
-  tr -d '\n' <"$(dirname "$0")/../../src/app/banner.h" |
-    grep -o "kBannerLine$1 = *\"[^\"]*\"" | sed 's/^[^"]*"//; s/"$//'
-}
-BANNER="$(banner_line 1)"$'\r\n\r\n'"$(banner_line 2)"$'\r\n\r\nWorking, Please wait...\r\n'
+# The banner: its two lines (54 and 47 characters) and the working line.
+BANNER=$'ranklist 1.0 - Top User Bulletin maker for BBS sysops.\r\n\r\n'
+BANNER+=$'For help type: man ranklist, or ranklist --help\r\n\r\nWorking, Please wait...\r\n'
 
 # expect_report FILE MESSAGE LOCATION: the banner, then the one-line report.
 expect_report() {
@@ -104,6 +100,18 @@ expect_scan_passed $? "$SCRATCH/nobody-read.out"
 expect_file_bytes "$S/USERTEMP.PRN" "$SCRATCH/expected.prn"
 check_guarded
 
+# /proc/self/cwd is the run's own folder, so this absolute path reaches the
+# scenario's board from the root with every component a valid name.
+scenario "absolute user file path, from the root"
+mkdir "$S/BBS"
+write_users "$S/BBS/USERS.DAT"
+write_config "$S" 'C:\proc\self\cwd\BBS\users.dat'
+guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
+(cd "$S" && "$BIN/ranklist" >out 2>/dev/null </dev/null)
+expect_scan_passed $? "$S/out"
+expect_file_bytes "$S/USERTEMP.PRN" "$SCRATCH/expected.prn"
+check_guarded
+
 # check_scan_failure STATUS MESSAGE LOCATION: runs in $S, expects the report
 # and every guarded file unchanged.
 check_scan_failure() {
@@ -139,12 +147,14 @@ scenario "read-only work file and an unprivileged user"
 write_users "$S/USERS.DAT"
 write_config "$S" 'USERS.DAT'
 printf 'old work file\r\n' >"$S/USERTEMP.PRN"
-chown root:root "$S" "$S"/*
+# Root-owned, so that the unprivileged user cannot remake the file (as root;
+# any other user owns them and is refused the read-only file all the same).
+[ "$(id -u)" != 0 ] || chown root:root "$S" "$S"/*
 chmod 755 "$S"
 chmod 644 "$S/RANKLIST.CFG" "$S/USERS.DAT"
 chmod 444 "$S/USERTEMP.PRN"
 guard_files "$S/USERS.DAT" "$S/USERTEMP.PRN"
-RUNNER=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+RUNNER=(as_nobody)
 check_scan_failure 75 "Path/File access error" 0004:0004
 RUNNER=(env)
 

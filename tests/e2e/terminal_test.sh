@@ -3,7 +3,6 @@
 # colours as the terminal shows them, user names with control bytes that must
 # not reach the terminal, and a failure report with its closing line.
 source "$(dirname "$0")/lib.sh" "$1"
-export LC_ALL=C
 
 trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$TMUX_SOCKET"' EXIT
 if ! command -v tmux >/dev/null; then

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -45,27 +46,35 @@ class EnvSetting {
 
 constexpr Location kHere{9, 0x21};
 
+// Commands name the scratch folder through this variable, so that their texts
+// stay short however long the folder's path (TMPDIR) is.
+constexpr const char* kDirVariable = "RANKLIST_TEST_DIR";
+
 TEST(HostCommandRunner, RunsThroughTheShellAndWaitsForTheEnd) {
   ScratchDir dir;
   EnvSetting comspec("COMSPEC", std::nullopt);
+  EnvSetting where(kDirVariable, dir.path());
   auto runner = makeHostCommandRunner(dir.path());
   // The file is written only after some work, so a runner that did not wait
   // would find it missing or short; the status 3 is ignored.
-  const std::string file = dir / "out";
   runner->run(
-      "i=0; while [ $i -lt 3000 ]; do i=$((i+1)); done; echo \"$i done\" > '" + file + "'; exit 3",
+      "i=0; while [ $i -lt 3000 ]; do i=$((i+1)); done; "
+      "echo \"$i done\" > \"$RANKLIST_TEST_DIR/out\"; exit 3",
       kHere);
-  EXPECT_EQ(readFile(file), "3000 done\n");
+  EXPECT_EQ(readFile(dir / "out"), "3000 done\n");
 }
 
 TEST(HostCommandRunner, TextsOverTheLimitAreRefusedWithoutRunning) {
   ScratchDir dir;
   EnvSetting comspec("COMSPEC", std::nullopt);
+  EnvSetting where(kDirVariable, dir.path());
   auto runner = makeHostCommandRunner(dir.path());
-  // "echo > 'FILE' #xxx...": a command of exactly the given length that creates FILE.
-  auto command = [&](const std::string& name, std::size_t length) {
-    std::string text = "echo > '" + (dir / name) + "' #";
-    return text + std::string(length - text.size(), 'x');
+  // "echo > "$RANKLIST_TEST_DIR/NAME" #xxx...": a command of exactly the given
+  // length that creates NAME in the scratch folder.
+  auto command = [](const std::string& name, std::size_t length) {
+    const std::string text = "echo > \"$RANKLIST_TEST_DIR/" + name + "\" #";
+    EXPECT_LE(text.size(), length);
+    return text + std::string(length - std::min(length, text.size()), 'x');
   };
   runner->run(command("at-limit", kMaxCommandText), kHere);
   EXPECT_TRUE(std::filesystem::exists(dir / "at-limit"));
@@ -110,8 +119,9 @@ TEST(HostCommandRunner, AProcessorThatCannotStartIsAnIllegalFunctionCall) {
   for (const std::string& processor : processors) {
     SCOPED_TRACE("COMSPEC=" + processor);
     EnvSetting comspec("COMSPEC", processor);
+    EnvSetting where(kDirVariable, dir.path());
     try {
-      makeHostCommandRunner(dir.path())->run("echo ran > '" + (dir / "ran") + "'", kHere);
+      makeHostCommandRunner(dir.path())->run("echo ran > \"$RANKLIST_TEST_DIR/ran\"", kHere);
       ADD_FAILURE() << "the command ran";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
@@ -136,11 +146,12 @@ TEST(HostCommandRunner, TheProgramFolderEndsTheChildsPath) {
   const std::string programFolder = dir / "program folder";
   EnvSetting comspec("COMSPEC", std::nullopt);
   EnvSetting probe("RANKLIST_PROBE", "inherited");
+  EnvSetting where(kDirVariable, dir.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.value_or("(unset)"));
     EnvSetting path("PATH", c.path);
     makeHostCommandRunner(programFolder)
-        ->run("echo \"$PATH|$RANKLIST_PROBE\" > '" + (dir / "env") + "'", kHere);
+        ->run("echo \"$PATH|$RANKLIST_PROBE\" > \"$RANKLIST_TEST_DIR/env\"", kHere);
     EXPECT_EQ(readFile(dir / "env"), c.childPath + ":" + programFolder + "|inherited\n");
     // Only the child's PATH gets the folder.
     const char* own = std::getenv("PATH");
