@@ -10,9 +10,9 @@ struct Run;
 namespace ranklist::app {
 
 inline constexpr std::string_view kBannerLine1 =
-    "RANKLIST 1.0 - Top User Bulletin Generator by its team";  // 54 characters
+    "ranklist 1.0 - Top User Bulletin maker for BBS sysops.";  // 54 characters
 inline constexpr std::string_view kBannerLine2 =
-    "Home: the ranklist project. Contact: its issues";  // 47 characters
+    "For help type: man ranklist, or ranklist --help";  // 47 characters
 inline constexpr std::string_view kWorkingLine = "Working, Please wait...";
 
 // Clears the screen and shows the two banner lines (rows 1 and 3) and the

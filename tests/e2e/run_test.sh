@@ -61,8 +61,8 @@ printf 'Title\r\nSysop\r\nB5\r\n\r\n' >"$S/RANKLIST.CFG"
 (cd "$S" && "$BIN/ranklist" >out 2>/dev/null </dev/null)
 expect_status 52 $?
 expect_bytes "$S/out" '%s\r\n\r\n%s\r\n\r\nWorking, Please wait...\r\n\r\nBad file name or number in module RANKLIST at address 0004:0002\r\n' \
-  "RANKLIST 1.0 - Top User Bulletin Generator by its team" \
-  "Home: the ranklist project. Contact: its issues"
+  "ranklist 1.0 - Top User Bulletin maker for BBS sysops." \
+  "For help type: man ranklist, or ranklist --help"
 
 scenario "a reader that goes away does not cut the bulletin short"
 "$BIN/mkusers" --count 200 "$S/USERS"
