@@ -1,4 +1,4 @@
-# Set-up commands for a fresh Debian machine. See README.md.
+# Build, test and demo commands. ./setup installs what they need first. See README.md.
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -7,21 +7,40 @@ ifeq ($(CI),true)
 CMAKE_ARGS += -DRANKLIST_WERROR=ON
 endif
 
-.PHONY: all build test demo install clean test-sanitize fuzz bench
+.PHONY: all build build-tests test demo install clean test-sanitize fuzz bench picture
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_ARGS)
+# configure,TESTS: configures $(BUILD) with the tests ON or OFF. A configure that fails
+# takes its cache with it, so that the next command configures afresh instead of building
+# from a half-made folder.
+# An existing folder keeps its generator.
+configure = cmake -S . -B $(BUILD) $$(test -f $(BUILD)/CMakeCache.txt || echo '$(GENERATOR)') \
+	  $(CMAKE_ARGS) -DBUILD_TESTING=$(1) || \
+	  { status=$$?; rm -rf $(BUILD)/CMakeCache.txt $(BUILD)/CMakeFiles; exit $$status; }
 
-build: $(BUILD)/CMakeCache.txt
+# The programs alone need only make, cmake and g++: a new folder is configured without the
+# tests. A folder that has them keeps them.
+build:
+	@test -f $(BUILD)/CMakeCache.txt || $(call configure,OFF)
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The same folder with the tests (GoogleTest and GoogleMock) turned on.
+build-tests:
+	@grep -qx 'BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || $(call configure,ON)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
 	bash scripts/demo.sh $(BUILD)
+
+# docs/bulletin.png: the demo board's colour bulletin as ansilove draws it (code page 437
+# font, 9-pixel cells); remake it when the bulletin's layout changes.
+picture: build
+	bash scripts/demo.sh $(BUILD) >/dev/null
+	ansilove -q -t ans -b 9 -o docs/bulletin.png $(BUILD)/demo-board/BLT5C
 
 PREFIX ?= /usr/local
 install: build
@@ -29,7 +48,7 @@ install: build
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	cmake -S . -B build-sanitize $(GENERATOR) -DRANKLIST_WERROR=OFF -DRANKLIST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B build-sanitize $(GENERATOR) -DRANKLIST_WERROR=OFF -DRANKLIST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)

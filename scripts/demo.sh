@@ -10,12 +10,11 @@ mkdir -p "$board/BBS"
 printf 'The Demo Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$board/RANKLIST.CFG"
 status=0
 (cd "$board" && "$bin/ranklist") || status=$?
-board=$(cd "$board" && pwd)
-echo
+# The bulletin fills rows 1-21 of the screen; two lines here and the shell's prompt
+# still leave its title on an 80x25 terminal.
 if [ "$status" -eq 0 ]; then
-  echo "Plain bulletin:  $board/BLT5"
-  echo "Colour bulletin: $board/BLT5C"
-  echo "Work file:       $board/USERTEMP.PRN"
+  echo "Written: $board/BLT5 (plain) and BLT5C (colour). To see it again:"
+  echo "iconv -f CP437 -t UTF-8 $board/BLT5C"
 else
   echo "ranklist stopped with status $status (see the report line above)."
 fi

@@ -1,8 +1,13 @@
-// ranklist: writes the Top User Bulletin of a board. Takes no arguments.
+// ranklist: writes the Top User Bulletin of a board. Ignores its arguments, except that
+// --help, -h, /? and --version show a text and stop before anything else is done.
 
+#include <cstdio>
 #include <exception>
+#include <string_view>
+#include <vector>
 
 #include "app/failure_stop.h"
+#include "app/help_text.h"
 #include "app/run_sequence.h"
 #include "platform/host.h"
 
@@ -10,8 +15,13 @@ namespace {
 constexpr int kInternalFault = 255;
 }
 
-int main() {
+int main(int argc, char** argv) {
   using namespace ranklist;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (const auto text = app::requestedText(args)) {
+    const bool written = std::fwrite(text->data(), 1, text->size(), stdout) == text->size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   platform::Host host = platform::makeHost();
   platform::Screen screen(host.sink.get());
   platform::FileTable files;

@@ -41,5 +41,11 @@ TEST(ShowBanner, RowsColoursAndCursor) {
                             "\n{15 0}\nWorking, Please wait...\n");
 }
 
+// The layout of rows 1 and 3 is made for lines of exactly these lengths.
+TEST(ShowBanner, LinesKeepTheirLengths) {
+  EXPECT_EQ(kBannerLine1.size(), 54u) << kBannerLine1;
+  EXPECT_EQ(kBannerLine2.size(), 47u) << kBannerLine2;
+}
+
 }  // namespace
 }  // namespace ranklist::app

@@ -1,6 +1,7 @@
 // mkusers: writes a synthetic user file of 128-byte records for demos, tests and benchmarks.
 //
 //   mkusers [--count N] [--seed S] FILE
+//   mkusers --help | -h | /? | --version
 //
 // Exit status: 0 on success, 1 when FILE cannot be written, 2 for a usage error. Every error
 // is one line on stderr.
@@ -36,16 +37,22 @@ constexpr std::size_t kRecordsPerWrite = 8192;  // 1 MiB per write
 constexpr char kHelp[] =
     "usage: mkusers [--count N] [--seed S] FILE\n"
     "Writes N synthetic 128-byte user records to FILE, replacing it.\n"
-    "  --count N  number of records, 0 to 50000000 (default 500)\n"
-    "  --seed S   generator seed, 0 to 18446744073709551615 (default 1);\n"
-    "             the same count and seed give the same bytes\n"
-    "  --help     show this help\n";
+    "  --count N       number of records, 0 to 50000000 (default 500)\n"
+    "  --seed S        generator seed, 0 to 18446744073709551615 (default 1);\n"
+    "                  the same count and seed give the same bytes\n"
+    "  -h, --help, /?  show this help and stop\n"
+    "  --version       show the version and licence and stop\n";
+
+constexpr char kVersion[] =
+    "mkusers (ranklist 1.0)\n"
+    "Copyright (c) 2026 the ranklist authors\n"
+    "Released under the MIT License (the LICENSE file); it comes with no warranty.\n";
 
 struct Options {
   std::uint64_t count = kDefaultCount;
   std::uint64_t seed = ranklist::mkusers::kDefaultSeed;
   std::string file;
-  bool help = false;
+  const char* text = nullptr;  // the help or version text asked for, if any
 };
 
 // The outcome of reading the arguments: options, or the text of a usage error.
@@ -63,7 +70,8 @@ std::optional<std::uint64_t> parseNumber(std::string_view text, std::uint64_t ma
   return value;
 }
 
-// Reads the arguments left to right; stops at --help or at the first error.
+// Reads the arguments left to right; stops at a request for help or the version, or at the
+// first error. "/?" asks for help wherever it stands before "--", like "--help".
 ParsedArgs parseArgs(int argc, char** argv) {
   ParsedArgs parsed;
   Options& options = parsed.options;
@@ -71,6 +79,10 @@ ParsedArgs parseArgs(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (!optionsEnded && (arg == "--help" || arg == "-h" || arg == "/?" || arg == "--version")) {
+      options.text = arg == "--version" ? kVersion : kHelp;
+      return parsed;
+    }
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       if (haveFile) return {options, "unexpected argument: " + std::string(arg)};
       options.file = arg;
@@ -80,10 +92,6 @@ ParsedArgs parseArgs(int argc, char** argv) {
     if (arg == "--") {
       optionsEnded = true;
       continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      return parsed;
     }
     const std::string_view name = arg.substr(0, arg.find('='));
     if (name != "--count" && name != "--seed") {
@@ -146,8 +154,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkusers: %s\n", parsed.error.c_str());
     return kExitUsage;
   }
-  if (parsed.options.help) {
-    std::fputs(kHelp, stdout);
+  if (parsed.options.text != nullptr) {
+    std::fputs(parsed.options.text, stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
   }
   return writeUserFile(parsed.options);

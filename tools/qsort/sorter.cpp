@@ -45,9 +45,35 @@ void sortFile(const CommandLine& command) {
   out.commit();
 }
 
+constexpr char kHelp[] =
+    "usage: QSORT FILE /[+|-]S:L [/[+|-]S:L ...]\n"
+    "Sorts the lines of FILE in place on columns S to S+L-1 (counted from 1),\n"
+    "'-' greatest first, '+' or no sign smallest first; later keys break ties.\n"
+    "Stable, by bytes; FILE is replaced only once the new order is complete.\n"
+    "  QSORT -h, --help, /?  show this help and stop\n"
+    "  QSORT --version       show the version and licence and stop\n"
+    "Exit status 0 on success, 1 for a file error, 2 for bad arguments.\n";
+constexpr char kVersion[] =
+    "QSORT (ranklist 1.0)\n"
+    "Copyright (c) 2026 the ranklist authors\n"
+    "Released under the MIT License (the LICENSE file); it comes with no warranty.\n";
+
+// The text a lone --help, -h, /? or --version asks for, else null. With other arguments
+// beside them these are taken as a file name as before, so a file of that name can be sorted.
+const char* requestedText(std::span<const std::string_view> args) {
+  if (args.size() != 1) return nullptr;
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "/?") return kHelp;
+  if (args[0] == "--version") return kVersion;
+  return nullptr;
+}
+
 }  // namespace
 
 int runSorter(std::span<const std::string_view> args) {
+  if (const char* text = requestedText(args)) {
+    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? kExitSuccess
+                                                                     : kExitFileError;
+  }
   const CommandLine command = parseCommandLine(args);
   if (!command.error.empty()) {
     report(command.error + "; " + std::string(kUsage));

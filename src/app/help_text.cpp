@@ -1,0 +1,41 @@
+#include "app/help_text.h"
+
+namespace ranklist::app {
+namespace {
+
+constexpr std::string_view kHelp =
+    "usage: ranklist [--help | --version]\n"
+    "Writes the Top User Bulletin of a bulletin-board system: the fifteen leading\n"
+    "callers, uploaders and downloaders of the board's user file.\n"
+    "\n"
+    "Run it with no arguments in the folder that holds RANKLIST.CFG, four lines,\n"
+    "each ended by CR LF:\n"
+    "  1  the board's title                   The Demo Board\n"
+    "  2  a name to keep out of the rankings  Sysop\n"
+    "  3  path of the plain bulletin          BLT5   (the colour one is BLT5C)\n"
+    "  4  path of the user file               BBS\\USERS.DAT\n"
+    "It writes its work file USERTEMP.PRN there, sorts it three times with QSORT\n"
+    "(found on PATH, else beside ranklist), writes both bulletins and shows the\n"
+    "bulletin. Exit status 0 after a complete run, else the code of its one-line\n"
+    "failure report.\n"
+    "\n"
+    "  -h, --help, /?  show this help and stop\n"
+    "  --version       show the version and licence and stop\n"
+    "Any other argument is ignored. More: man ranklist\n";
+
+constexpr std::string_view kVersion =
+    "ranklist 1.0\n"
+    "Copyright (c) 2026 the ranklist authors\n"
+    "Released under the MIT License (the LICENSE file); it comes with no warranty.\n";
+
+}  // namespace
+
+std::optional<std::string_view> requestedText(std::span<const std::string_view> args) {
+  for (const std::string_view arg : args) {
+    if (arg == "--help" || arg == "-h" || arg == "/?") return kHelp;
+    if (arg == "--version") return kVersion;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ranklist::app
