@@ -9,9 +9,11 @@
 #             run that changes RANKLIST.CFG or the user file it names is a
 #             failure of the scenario, whatever the run's outcome. QSORT and
 #             mkusers there are the real ones.
-# Every script runs in the C locale, whatever the caller's.
+# Every script runs in the C locale and makes files others may read, whatever
+# the caller's locale and umask.
 set -u
 export LC_ALL=C
+umask 022
 BUILT=$(cd "${1:?usage: script BIN_DIR}" && pwd)
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
