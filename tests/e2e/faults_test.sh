@@ -111,12 +111,13 @@ check_guarded
 # A full disk, and a device whose writes fail with an I/O error (the start of
 # /proc/self/mem, which is never mapped), under each file the run writes. The
 # work file's error surfaces when the scan's last buffer is written out at the
-# close; a bulletin's at the final close; the other bulletin is still completed.
+# close; a bulletin's at the final close, and the other bulletin is then not put
+# in place either.
 eio_here=0
 (printf x >/proc/self/mem) 2>&1 | grep -q 'Input/output error' && eio_here=1
-for entry in "/dev/full|USERTEMP.PRN|0005:0003|" "/dev/full|BLT5|0007:0001|USERTEMP.PRN BLT5C" \
-  "/dev/full|BLT5C|0007:0001|USERTEMP.PRN BLT5" "/proc/self/mem|USERTEMP.PRN|0005:0003|" \
-  "/proc/self/mem|BLT5|0007:0001|USERTEMP.PRN BLT5C"; do
+for entry in "/dev/full|USERTEMP.PRN|0005:0003|" "/dev/full|BLT5|0007:0001|USERTEMP.PRN" \
+  "/dev/full|BLT5C|0007:0001|USERTEMP.PRN" "/proc/self/mem|USERTEMP.PRN|0005:0003|" \
+  "/proc/self/mem|BLT5|0007:0001|USERTEMP.PRN"; do
   IFS='|' read -r device name location complete <<<"$entry"
   status=61 message="Disk full"
   [ "$device" = /dev/full ] || status=57 message="Device I/O error"
@@ -132,7 +133,8 @@ for entry in "/dev/full|USERTEMP.PRN|0005:0003|" "/dev/full|BLT5|0007:0001|USERT
   expect_report "$S" "$status" "$message" "$location"
   # shellcheck disable=SC2086
   expect_same "$S" $complete
-  [ -n "$complete" ] || expect_missing "$S/BLT5"
+  [ "$name" = BLT5 ] || expect_missing "$S/BLT5"
+  [ "$name" = BLT5C ] || expect_missing "$S/BLT5C"
   check_guarded
 done
 
