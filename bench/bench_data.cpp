@@ -6,6 +6,7 @@
 #include <span>
 
 #include "user_generator.h"
+#include "users/work_file_format.h"
 #include "users/work_line.h"
 
 namespace ranklist::bench {

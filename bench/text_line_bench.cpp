@@ -11,21 +11,21 @@
 #include <string_view>
 
 #include "bench_data.h"
-#include "config/text_line.h"
+#include "platform/text_line.h"
 
 namespace ranklist::bench {
 namespace {
 
 constexpr Location kBenchLocation{0xBE, 1};
 
-config::TextLineReader readerOver(std::string_view text) {
-  return config::TextLineReader(std::make_unique<config::MemorySource>(text));
+platform::TextLineReader readerOver(std::string_view text) {
+  return platform::TextLineReader(std::make_unique<platform::MemorySource>(text));
 }
 
 void readConfiguration(benchmark::State& state) {
   const std::string text = "Bench Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n";
   for (auto _ : state) {
-    config::TextLineReader reader = readerOver(text);
+    platform::TextLineReader reader = readerOver(text);
     for (int line = 0; line < 4; ++line) benchmark::DoNotOptimize(reader.readLine(kBenchLocation));
   }
 }
@@ -36,7 +36,7 @@ BENCHMARK(readConfiguration);
 void readTwentyWorkLines(benchmark::State& state) {
   const std::string& text = sampleWorkFile(100'000);
   for (auto _ : state) {
-    config::TextLineReader reader = readerOver(text);
+    platform::TextLineReader reader = readerOver(text);
     for (int line = 0; line < 20; ++line) benchmark::DoNotOptimize(reader.readLine(kBenchLocation));
   }
 }
@@ -47,7 +47,7 @@ void readWholeWorkFile(benchmark::State& state) {
   const std::string& text = sampleWorkFile(static_cast<std::size_t>(state.range(0)));
   const auto lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
   for (auto _ : state) {
-    config::TextLineReader reader = readerOver(text);
+    platform::TextLineReader reader = readerOver(text);
     for (std::int64_t line = 0; line < lines; ++line) {
       benchmark::DoNotOptimize(reader.readLine(kBenchLocation));
     }

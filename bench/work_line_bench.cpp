@@ -10,6 +10,7 @@
 
 #include "bench_data.h"
 #include "users/user_record.h"
+#include "users/work_file_format.h"
 #include "users/work_line.h"
 
 namespace ranklist::bench {

@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "config/path_form.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/path_form.h"
 
 namespace {
 
 using ranklist::FailureCode;
 using ranklist::RunFailure;
-using ranklist::config::PathForm;
+using ranklist::platform::PathForm;
 
 constexpr ranklist::Location kHere{6, 1};
 constexpr std::string_view kRefused = "\"+,:;<=>[]|*?\\/";
@@ -33,8 +33,8 @@ FUZZ_UNTRACED void checkComponent(const std::string& canonical, const std::strin
     FUZZ_CHECK(dot <= 8 && canonical.size() - dot - 1 >= 1 && canonical.size() - dot - 1 <= 3);
     FUZZ_CHECK(canonical.find('.', dot + 1) == std::string::npos);
   }
-  FUZZ_CHECK(ranklist::config::canonicalName(canonical) == canonical);
-  FUZZ_CHECK(ranklist::config::canonicalName(written) == canonical);
+  FUZZ_CHECK(ranklist::platform::canonicalName(canonical) == canonical);
+  FUZZ_CHECK(ranklist::platform::canonicalName(written) == canonical);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view path(reinterpret_cast<const char*>(data), size);
   PathForm form;
   try {
-    form = ranklist::config::toPathForm(path, kHere);
+    form = ranklist::platform::toPathForm(path, kHere);
   } catch (const RunFailure& failure) {
     FUZZ_CHECK(failure.location() == kHere);
     FUZZ_CHECK(failure.code() ==
@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(form.written.size() == form.canonical.size());
   FUZZ_CHECK(form.parentSteps >= 0 && (!form.absolute || form.parentSteps == 0));
   const std::string full = form.fullText();
-  FUZZ_CHECK(full.size() <= ranklist::config::kMaxPathForm);
+  FUZZ_CHECK(full.size() <= ranklist::platform::kMaxPathForm);
   for (std::size_t i = 0; i < form.canonical.size(); ++i) {
     checkComponent(form.canonical[i], form.written[i]);
   }
-  const PathForm again = ranklist::config::toPathForm(full, kHere);
+  const PathForm again = ranklist::platform::toPathForm(full, kHere);
   FUZZ_CHECK(again.absolute && again.parentSteps == 0);
   FUZZ_CHECK(again.canonical == form.canonical && again.written == form.canonical);
   return 0;

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "config/text_line.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/text_line.h"
 
 namespace {
 
 using ranklist::FailureCode;
 using ranklist::Location;
 using ranklist::RunFailure;
-using ranklist::config::kMaxTextLine;
+using ranklist::platform::kMaxTextLine;
 
 constexpr std::size_t kRepeatedBytes = kMaxTextLine + 64;
 constexpr Location kHere{2, 2};
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (repeated && !body.empty() && file.size() < kRepeatedBytes) file += body;
 
   const Reading expected = expectedReading(file);
-  ranklist::config::TextLineReader reader(
-      std::make_unique<ranklist::config::MemorySource>(file, piece));
+  ranklist::platform::TextLineReader reader(
+      std::make_unique<ranklist::platform::MemorySource>(file, piece));
   std::optional<FailureCode> end;
   std::size_t count = 0;
   // Each line but the last takes at least one byte, so this bound is never met.

@@ -1,5 +1,5 @@
 // The user file scan over arbitrary user-file bytes and an arbitrary
-// excludedName, through a whole run context in a scratch folder on tmpfs.
+// excludedName, through the real file table in a scratch folder on tmpfs.
 // The work file must hold one line per qualifying record, in order (the
 // qualifying tests restated here), each line the fixed layout: calls text in
 // columns 1-5, uploads in 15-20, downloads in 29-34 (right-justified, the
@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/run.h"
 #include "fuzz/fuzz_check.h"
 #include "users/user_scan.h"
 
@@ -26,12 +25,6 @@ using ranklist::RunFailure;
 constexpr std::size_t kRecord = 128;
 constexpr std::size_t kName = 31;
 std::string scratch;
-
-// A run's host stand-ins without a console or commands.
-class NoCommands : public ranklist::platform::CommandRunner {
- public:
-  void run(std::string_view, ranklist::Location) override { FUZZ_CHECK(!"no command is run"); }
-};
 
 void removeScratch() {
   std::error_code ignored;
@@ -109,15 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(out.good());
   }
 
-  ranklist::platform::Screen screen;
-  ranklist::platform::FixedClock clock{ranklist::platform::Date{2026, 12, 23}};
-  NoCommands commands;
   ranklist::platform::FileTable files(scratch);
-  ranklist::Run run{files, screen, clock, commands};
-  run.config.excludedName = std::string(excluded);
-  run.config.userFilePath = "USERS.DAT";
+  ranklist::config::Configuration config;
+  config.excludedName = std::string(excluded);
+  config.userFilePath = "USERS.DAT";
   try {
-    ranklist::users::scanUserFile(run);
+    ranklist::users::scanUserFile(files, config);
     files.closeAll(ranklist::Location{7, 1});
   } catch (const RunFailure& failure) {
     std::fprintf(stderr, "scan failed: code %d\n", static_cast<int>(failure.code()));

@@ -1,6 +1,6 @@
 #pragma once
 // Shared helpers of the unit tests: scratch folders, file bytes, fakes for the
-// host stand-ins, and a whole run context built from them.
+// host stand-ins, and the stand-ins of a whole run built from them.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run.h"
+#include "config/configuration.h"
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/file_table.h"
 #include "platform/screen.h"
+#include "platform/stop_output.h"
+#include "ranking/ranking_table.h"
 #include "runtime/failure.h"
-#include "runtime/failure_stop.h"
 
 namespace ranklist::testing {
 
@@ -62,15 +63,14 @@ inline std::string readFile(const std::string& path) {
 }
 
 // Expects `action` to throw RunFailure with `code`.
-#define EXPECT_RUN_FAILURE(action, failureCode)                                   \
-  do {                                                                            \
-    try {                                                                         \
-      action;                                                                     \
-      ADD_FAILURE() << "expected " << ::ranklist::messageText(failureCode);       \
-    } catch (const ::ranklist::RunFailure& failure) {                             \
-      EXPECT_EQ(::ranklist::messageText(failure.code()),                          \
-                ::ranklist::messageText(failureCode));                            \
-    }                                                                             \
+#define EXPECT_RUN_FAILURE(action, failureCode)                                                 \
+  do {                                                                                          \
+    try {                                                                                       \
+      action;                                                                                   \
+      ADD_FAILURE() << "expected " << ::ranklist::messageText(failureCode);                     \
+    } catch (const ::ranklist::RunFailure& failure) {                                           \
+      EXPECT_EQ(::ranklist::messageText(failure.code()), ::ranklist::messageText(failureCode)); \
+    }                                                                                           \
   } while (0)
 
 // A screen sink that keeps what it was given, as text: clear as "{clear fg bg}",
@@ -89,13 +89,16 @@ class RecordingSink : public platform::ScreenSink {
   int finishes = 0;
 
  private:
-  static std::string colours(int fg, int bg) { return std::to_string(fg) + " " + std::to_string(bg); }
+  static std::string colours(int fg, int bg) {
+    return std::to_string(fg) + " " + std::to_string(bg);
+  }
 };
 
 // A command runner that records the commands and runs a test's action for each.
+// The limit of every runner (CommandRunner::run) holds for it too.
 class FakeCommandRunner : public platform::CommandRunner {
  public:
-  void run(std::string_view command, Location location) override {
+  void execute(std::string_view command, Location location) override {
     commands.emplace_back(command);
     if (action) action(std::string(command), location);
   }
@@ -103,7 +106,17 @@ class FakeCommandRunner : public platform::CommandRunner {
   std::function<void(const std::string&, Location)> action;
 };
 
-class FakeStopOutput : public StopOutput {
+// A clock that always gives the same date.
+class FixedClock : public platform::Clock {
+ public:
+  explicit FixedClock(platform::Date date) : date_(date) {}
+  platform::Date today() override { return date_; }
+
+ private:
+  platform::Date date_;
+};
+
+class FakeStopOutput : public platform::StopOutput {
  public:
   explicit FakeStopOutput(bool isInteractive = false) : interactive_(isInteractive) {}
   void write(std::string_view bytes) override { written += bytes; }
@@ -115,16 +128,17 @@ class FakeStopOutput : public StopOutput {
   bool interactive_;
 };
 
-// A whole run context in a scratch folder with a screen model, a recording
+// What a run's steps are handed, in a scratch folder: a screen model, a recording
 // sink, a fixed date (2026-12-23) and a fake command runner.
 struct TestRun {
   ScratchDir dir;
   RecordingSink sink;
   platform::Screen screen{&sink};
-  platform::FixedClock clock{platform::Date{2026, 12, 23}};
+  FixedClock clock{platform::Date{2026, 12, 23}};
   FakeCommandRunner commands;
   platform::FileTable files{dir.path()};
-  Run run{files, screen, clock, commands};
+  config::Configuration config;  // what a step is handed or what loadConfiguration gave
+  ranking::Rankings rankings;    // likewise, for buildRankings and writeBulletin
 
   std::string path(std::string_view name) const { return dir / name; }
 };

@@ -1,14 +1,11 @@
 #include "app/banner.h"
 
-#include "app/run.h"
-
 namespace ranklist::app {
 
 static_assert(kBannerLine1.size() == 54 && kBannerLine2.size() == 47);
 
-void showBanner(Run& run) {
+void showBanner(platform::Screen& screen) {
   using namespace platform;
-  Screen& screen = run.screen;
   screen.clear();
   screen.setColours(kYellow, kBlue);
   screen.writeLine(kBannerLine1);

@@ -3,9 +3,7 @@
 
 #include <string_view>
 
-namespace ranklist {
-struct Run;
-}
+#include "platform/screen.h"
 
 namespace ranklist::app {
 
@@ -17,6 +15,6 @@ inline constexpr std::string_view kWorkingLine = "Working, Please wait...";
 
 // Clears the screen and shows the two banner lines (rows 1 and 3) and the
 // working line (row 5), leaving the colours at 15 on 0 and the cursor on row 6.
-void showBanner(Run& run);
+void showBanner(platform::Screen& screen);
 
 }  // namespace ranklist::app

@@ -2,10 +2,9 @@
 
 #include <exception>
 
-#include "app/run.h"
+#include "app/failure_stop.h"
 #include "app/run_sequence.h"
 #include "platform/host.h"
-#include "runtime/failure_stop.h"
 
 namespace {
 constexpr int kInternalFault = 255;
@@ -16,11 +15,10 @@ int main() {
   platform::Host host = platform::makeHost();
   platform::Screen screen(host.sink.get());
   platform::FileTable files;
-  Run run(files, screen, *host.clock, *host.commands);
   try {
-    app::runBulletinGenerator(run);
+    app::runBulletinGenerator(files, screen, *host.clock, *host.commands);
   } catch (const RunFailure& failure) {
-    return failStop(failure, files, screen, *host.stopOutput);
+    return app::failStop(failure, files, screen, *host.stopOutput);
   } catch (const std::exception&) {
     screen.flush();
     host.stopOutput->write("\r\nrun-time error 255 internal fault\r\n");

@@ -1,7 +1,6 @@
 #include "app/run_sequence.h"
 
 #include "app/banner.h"
-#include "app/run.h"
 #include "bulletin/bulletin_writer.h"
 #include "config/configuration.h"
 #include "ranking/rankings.h"
@@ -10,14 +9,15 @@
 
 namespace ranklist::app {
 
-void runBulletinGenerator(Run& run) {
-  run.files.close(1, loc::kStartClose);
-  config::loadConfiguration(run);
-  showBanner(run);
-  users::scanUserFile(run);
-  ranking::buildRankings(run);
-  bulletin::writeBulletin(run);
-  run.files.closeAll(loc::kEndCloseAll);
+void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
+                          platform::Clock& clock, platform::CommandRunner& commands) {
+  files.close(1, loc::kStartClose);
+  const config::Configuration config = config::loadConfiguration(files);
+  showBanner(screen);
+  users::scanUserFile(files, config);
+  const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
+  bulletin::writeBulletin(files, screen, clock, config, rankings);
+  files.closeAll(loc::kEndCloseAll);
 }
 
 }  // namespace ranklist::app

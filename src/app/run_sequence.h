@@ -1,15 +1,18 @@
 #pragma once
 // The program: one fixed sequence of steps, run once.
 
-namespace ranklist {
-struct Run;
-}
+#include "platform/clock.h"
+#include "platform/command_runner.h"
+#include "platform/file_table.h"
+#include "platform/screen.h"
 
 namespace ranklist::app {
 
 // Loads the configuration, shows the banner, scans the user file, builds the
-// three rankings, writes the bulletin and closes every file. Any failure
+// three rankings, writes the bulletin and closes every file. Each step is
+// handed what it uses; what it makes is passed on from here. Any failure
 // propagates as RunFailure; nothing here catches it.
-void runBulletinGenerator(Run& run);
+void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
+                          platform::Clock& clock, platform::CommandRunner& commands);
 
 }  // namespace ranklist::app

@@ -3,9 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run.h"
 #include "bulletin/bulletin_texts.h"
-#include "config/configuration.h"
 #include "platform/host_path.h"
 #include "runtime/locations.h"
 
@@ -17,96 +15,103 @@ constexpr int kPlainNumber = 1;
 constexpr int kColourNumber = 2;
 constexpr int kPrintedRows = 15;
 
-void writePlain(Run& run, std::string_view line) {
-  run.files.write(kPlainNumber, std::string(line) + "\r\n", loc::kBulletinWritePlain);
+// Where the bulletin goes: the two files and the screen.
+struct Output {
+  platform::FileTable& files;
+  platform::Screen& screen;
+};
+
+void writePlain(Output& out, std::string_view line) {
+  out.files.write(kPlainNumber, std::string(line) + "\r\n", loc::kBulletinWritePlain);
 }
 
-void writeColour(Run& run, std::string_view code, std::string_view line) {
-  run.files.write(kColourNumber, std::string(code) + std::string(line) + "\r\n",
+void writeColour(Output& out, std::string_view code, std::string_view line) {
+  out.files.write(kColourNumber, std::string(code) + std::string(line) + "\r\n",
                   loc::kBulletinWriteColour);
 }
 
 // Brings both names into the path form and refuses, before either file is
 // opened (and so truncated), a colour name that is the plain file and a
 // bulletin that is one of the run's inputs.
-void openBulletins(Run& run) {
-  const std::string& plainPath = run.config.bulletinPath;
+void openBulletins(platform::FileTable& files, const config::Configuration& config) {
+  const std::string& plainPath = config.bulletinPath;
   const std::string colourPath = plainPath + "C";
-  const platform::HostFile plain = run.files.resolve(plainPath, loc::kBulletinPlainName);
-  const platform::HostFile colour = run.files.resolve(colourPath, loc::kBulletinColourName);
+  const platform::HostFile plain = files.resolve(plainPath, loc::kBulletinPlainName);
+  const platform::HostFile colour = files.resolve(colourPath, loc::kBulletinColourName);
   const platform::HostFile inputs[] = {
-      run.files.resolve(run.config.userFilePath, loc::kBulletinSameFile),
-      run.files.resolve(config::kConfigFileName, loc::kBulletinSameFile)};
+      files.resolve(config.userFilePath, loc::kBulletinSameFile),
+      files.resolve(config::kConfigFileName, loc::kBulletinSameFile)};
   bool clash = platform::sameHostFile(plain, colour);
   for (const platform::HostFile& input : inputs) {
     clash = clash || platform::sameHostFile(plain, input) || platform::sameHostFile(colour, input);
   }
   if (clash) throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kBulletinSameFile);
-  run.files.openOutput(kPlainNumber, plainPath, loc::kBulletinOpenPlain);
-  run.files.openOutput(kColourNumber, colourPath, loc::kBulletinOpenColour);
+  files.openOutput(kPlainNumber, plainPath, loc::kBulletinOpenPlain);
+  files.openOutput(kColourNumber, colourPath, loc::kBulletinOpenColour);
 }
 
 // Each title reads the date anew, so a run passing midnight may show two dates.
-void writeTitles(Run& run) {
-  const std::string& boardTitle = run.config.boardTitle;
-  writePlain(run, plainTitle(boardTitle, dateText(run.clock.today())));
-  writeColour(run, "", colourTitle(boardTitle, dateText(run.clock.today())));
+void writeTitles(Output& out, platform::Clock& clock, const std::string& boardTitle) {
+  writePlain(out, plainTitle(boardTitle, dateText(clock.today())));
+  writeColour(out, "", colourTitle(boardTitle, dateText(clock.today())));
   // Shown piece by piece, so a long title breaks between pieces on the screen.
-  run.screen.show(kScreenTitleLead);
-  run.screen.show(boardTitle);
-  run.screen.show(kScreenTitleMiddle);
-  run.screen.show(dateText(run.clock.today()));
-  run.screen.show(kTitleEnd);
-  run.screen.setColours(platform::kBrightWhite, platform::kBlack);
+  out.screen.show(kScreenTitleLead);
+  out.screen.show(boardTitle);
+  out.screen.show(kScreenTitleMiddle);
+  out.screen.show(dateText(clock.today()));
+  out.screen.show(kTitleEnd);
+  out.screen.setColours(platform::kBrightWhite, platform::kBlack);
 }
 
-void writeHeading(Run& run, const ColourCodes& codes) {
-  writeColour(run, "", "");
-  writePlain(run, "");
-  run.screen.endLine();
-  run.screen.writeLine("");
+void writeHeading(Output& out, const ColourCodes& codes) {
+  writeColour(out, "", "");
+  writePlain(out, "");
+  out.screen.endLine();
+  out.screen.writeLine("");
   const std::string rule = topRule();
-  run.screen.writeLine(kHeaderLine);
-  run.screen.writeLine(rule);
-  writePlain(run, kHeaderLine);
-  writePlain(run, rule);
-  writeColour(run, kHeaderCode, kHeaderLine);
-  writeColour(run, codes.blue, rule);
+  out.screen.writeLine(kHeaderLine);
+  out.screen.writeLine(rule);
+  writePlain(out, kHeaderLine);
+  writePlain(out, rule);
+  writeColour(out, kHeaderCode, kHeaderLine);
+  writeColour(out, codes.blue, rule);
 }
 
-void writeRows(Run& run, const ColourCodes& codes) {
+void writeRows(Output& out, const ranking::Rankings& rankings, const ColourCodes& codes) {
   for (int k = 0; k < kPrintedRows; ++k) {
-    const ranking::RankEntry& caller = run.topCallers[k];
-    const ranking::RankEntry& uploader = run.topUploaders[k];
-    const ranking::RankEntry& downloader = run.topDownloaders[k];
+    const ranking::RankEntry& caller = rankings[ranking::kTopCallers][k];
+    const ranking::RankEntry& uploader = rankings[ranking::kTopUploaders][k];
+    const ranking::RankEntry& downloader = rankings[ranking::kTopDownloaders][k];
     const std::string row = plainRow(caller, uploader, downloader);
-    run.screen.writeLine(row);
-    writePlain(run, row);
-    writeColour(run, "", colourRow(caller, uploader, downloader, codes));
+    out.screen.writeLine(row);
+    writePlain(out, row);
+    writeColour(out, "", colourRow(caller, uploader, downloader, codes));
   }
 }
 
-void writeFooter(Run& run, const ColourCodes& codes) {
+void writeFooter(Output& out, const ColourCodes& codes) {
   const std::string rule = bottomRule();
-  run.screen.writeLine(rule);
-  writePlain(run, rule);
-  writeColour(run, codes.blue, rule);
-  run.screen.writeLine(kCreditLine);
-  writePlain(run, kCreditLine);
-  writeColour(run, codes.green, kCreditLine);
-  writeColour(run, kResetCode, "");
+  out.screen.writeLine(rule);
+  writePlain(out, rule);
+  writeColour(out, codes.blue, rule);
+  out.screen.writeLine(kCreditLine);
+  writePlain(out, kCreditLine);
+  writeColour(out, codes.green, kCreditLine);
+  writeColour(out, kResetCode, "");
 }
 
 }  // namespace
 
-void writeBulletin(Run& run) {
+void writeBulletin(platform::FileTable& files, platform::Screen& screen, platform::Clock& clock,
+                   const config::Configuration& config, const ranking::Rankings& rankings) {
   const ColourCodes codes = makeColourCodes();
-  run.screen.clear();
-  openBulletins(run);
-  writeTitles(run);
-  writeHeading(run, codes);
-  writeRows(run, codes);
-  writeFooter(run, codes);
+  screen.clear();
+  openBulletins(files, config);
+  Output out{files, screen};
+  writeTitles(out, clock, config.boardTitle);
+  writeHeading(out, codes);
+  writeRows(out, rankings, codes);
+  writeFooter(out, codes);
 }
 
 }  // namespace ranklist::bulletin

@@ -1,19 +1,18 @@
 #include "config/configuration.h"
 
-#include "app/run.h"
-#include "config/text_line.h"
 #include "runtime/locations.h"
 
 namespace ranklist::config {
 
-void loadConfiguration(Run& run) {
-  run.files.openInput(1, kConfigFileName, loc::kConfigOpen);
-  Configuration& config = run.config;
-  config.boardTitle = readTextLine(run.files, 1, loc::kConfigReadTitle);
-  config.excludedName = readTextLine(run.files, 1, loc::kConfigReadExcluded);
-  config.bulletinPath = readTextLine(run.files, 1, loc::kConfigReadBulletin);
-  config.userFilePath = readTextLine(run.files, 1, loc::kConfigReadUserFile);
-  run.files.close(1, loc::kConfigClose);
+Configuration loadConfiguration(platform::FileTable& files) {
+  files.openInput(1, kConfigFileName, loc::kConfigOpen);
+  Configuration config;
+  config.boardTitle = platform::readTextLine(files, 1, loc::kConfigReadTitle);
+  config.excludedName = platform::readTextLine(files, 1, loc::kConfigReadExcluded);
+  config.bulletinPath = platform::readTextLine(files, 1, loc::kConfigReadBulletin);
+  config.userFilePath = platform::readTextLine(files, 1, loc::kConfigReadUserFile);
+  files.close(1, loc::kConfigClose);
+  return config;
 }
 
 }  // namespace ranklist::config

@@ -4,9 +4,7 @@
 
 #include <string>
 
-namespace ranklist {
-struct Run;
-}
+#include "platform/file_table.h"
 
 namespace ranklist::config {
 
@@ -20,9 +18,9 @@ struct Configuration {
   std::string userFilePath;  // the board's user file
 };
 
-// Opens RANKLIST.CFG on file number 1, reads its first four lines into
-// run.config and closes number 1. Stops the run on any failure ("File not
-// found", "Input past end of file", "Out of string space", ...).
-void loadConfiguration(Run& run);
+// Opens RANKLIST.CFG on file number 1, reads its first four lines and closes
+// number 1. Stops the run on any failure ("File not found", "Input past end
+// of file", "Out of string space", ...).
+Configuration loadConfiguration(platform::FileTable& files);
 
 }  // namespace ranklist::config

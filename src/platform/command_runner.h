@@ -18,13 +18,18 @@ class CommandRunner {
   virtual ~CommandRunner() = default;
   // Runs `command` and returns when it has ended; its exit status is not
   // asked for. Throws RunFailure "Illegal function call" for a text over
-  // kMaxCommandText or a processor that cannot be started ("Out of memory"
-  // when the host lacks the memory to start it).
-  virtual void run(std::string_view command, Location location) = 0;
+  // kMaxCommandText, which never reaches execute(), whatever the runner.
+  void run(std::string_view command, Location location);
+
+ protected:
+  // Runs a command within the limit. Throws RunFailure "Illegal function
+  // call" for a processor that cannot be started ("Out of memory" when the
+  // host lacks the memory to start it).
+  virtual void execute(std::string_view command, Location location) = 0;
 };
 
-// The host's runner: $COMSPEC with "/C", else /bin/sh -c. `programDirectory`
-// is appended to the child's PATH so the bundled sorter serves.
+// The host's runner: $COMSPEC with "/C", else the host's own processor.
+// `programDirectory` is appended to the child's PATH so the bundled sorter serves.
 std::unique_ptr<CommandRunner> makeHostCommandRunner(std::string programDirectory);
 
 }  // namespace ranklist::platform

@@ -8,9 +8,6 @@
 
 namespace ranklist::platform {
 
-// The Unicode code point shown for a byte.
-char32_t cp437Glyph(unsigned char byte);
-
 // Appends the UTF-8 bytes of `glyph` (below U+10000) to `out`.
 void appendUtf8(std::string& out, char32_t glyph);
 

@@ -1,8 +1,9 @@
 #pragma once
 // The numbered file table: file numbers 1 to 3, each naming at most one open
 // file. Opening on a number in use stops the run with "File already open";
-// closing a free number does nothing. Every failing host call is turned into
-// a RunFailure with the code its operation calls for (see README.md).
+// closing a free number does nothing; output goes through a buffer. These are
+// its rules only: the files themselves are the host's (platform/host_files.h),
+// whose calls give the failure codes of their operations (see README.md).
 //
 // Paths are brought into the name form and found on the host (host_path.h)
 // relative to the table's current directory.
@@ -13,12 +14,12 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "platform/host_files.h"
 #include "platform/host_path.h"
 #include "runtime/failure.h"
 
-namespace ranklist::config {
+namespace ranklist::platform {
 class TextLineReader;
 }
 
@@ -26,28 +27,18 @@ namespace ranklist::platform {
 
 inline constexpr int kFileNumbers = 3;
 
-// How openOutput replaces a file that exists.
-enum class Replace {
-  // Emptied in place: the same file, with its links, owner and mode.
-  kTruncate,
-  // For the program's own scratch files: where the old one is a plain file (regular, one
-  // name, ours, writable), it is removed and made again under its name with its mode;
-  // anything else is emptied in place. The host then need not write out a large file that
-  // the next step replaces anyway (ext4 writes a truncated file out at its close).
-  kFresh,
-};
-
 class FileTable {
  public:
-  // `currentDirectory` stands in for the process's current directory.
-  explicit FileTable(const std::string& currentDirectory = ".");
+  // `currentDirectory` stands in for the process's current directory; `host` makes the
+  // files (the running host's unless a test hands in another).
+  explicit FileTable(const std::string& currentDirectory = ".",
+                     std::unique_ptr<HostFiles> host = makeHostFiles());
   ~FileTable();  // closes what is still open, writing buffers out
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
   // Finds a path on the host without opening it.
   HostFile resolve(std::string_view path, Location location) const;
-  const std::string& currentDirectory() const { return currentDirectory_; }
 
   // Opens an existing file for reading lines ("File not found" when missing).
   void openInput(int number, std::string_view path, Location location);
@@ -70,7 +61,7 @@ class FileTable {
   void readRecord(int number, std::uint64_t index, std::span<char> record, Location location);
 
   // The line reader of the file open for reading on `number`.
-  config::TextLineReader& lineReader(int number, Location location);
+  TextLineReader& lineReader(int number, Location location);
 
   // Hands bytes to the file open for writing on `number`. A failing write
   // closes that file at once, dropping what did not reach the disk.
@@ -91,15 +82,14 @@ class FileTable {
   Slot& freeSlot(int number, Location location);
   // Writes out the pending bytes in whole multiples of `unit`; the rest stays pending.
   void flush(Slot& slot, Location location, std::size_t unit);
-  // Closes a file that was read or replaced, whose close cannot fail. The last close of a
-  // large file makes the host free its cached pages (and its disk blocks, once nothing
-  // names it), tens of milliseconds for a large board's work file, so a large one is closed
-  // on a thread of its own while the run goes on; the previous such thread is joined first.
-  void letGo(int fd);
 
+  std::unique_ptr<HostFiles> host_;  // outlives the slots: it may still be letting files go
   std::string currentDirectory_;
   std::unique_ptr<Slot> slots_[kFileNumbers];
-  std::jthread letGoThread_;  // joined before the next one starts and with the table
 };
+
+// The next line of the file open for reading on `number` (platform/text_line.h).
+// Stops the run with "Bad file name or number" when nothing readable is open there.
+std::string readTextLine(FileTable& files, int number, Location location);
 
 }  // namespace ranklist::platform

@@ -2,12 +2,11 @@
 // The host stand-ins of a real run, chosen once at start.
 
 #include <memory>
-#include <string>
 
 #include "platform/clock.h"
 #include "platform/command_runner.h"
 #include "platform/screen.h"
-#include "runtime/failure_stop.h"
+#include "platform/stop_output.h"
 
 namespace ranklist::platform {
 
@@ -19,8 +18,5 @@ struct Host {
 };
 
 Host makeHost();
-
-// The folder that holds the running program.
-std::string programDirectory();
 
 }  // namespace ranklist::platform

@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "config/path_form.h"
+#include "platform/host_files.h"
+#include "platform/path_form.h"
 #include "runtime/failure.h"
 
 namespace ranklist::platform {
@@ -21,24 +22,22 @@ namespace ranklist::platform {
 struct HostFile {
   std::string path;  // absolute host path
   bool exists = false;
-  std::uint64_t device = 0;  // of the file a link leads to, when it exists
-  std::uint64_t inode = 0;
+  std::uint64_t volume = 0;  // the identity of the file a link leads to, when it exists
+  std::uint64_t index = 0;
 };
 
-// The absolute form of the host's current directory (or of `directory`).
-std::string absoluteDirectory(const std::string& directory);
-
-// Finds `form` below `currentDirectory` (absolute). Throws RunFailure
-// "Path not found" when a directory of the path does not exist.
-HostFile resolveHostPath(const config::PathForm& form, const std::string& currentDirectory,
+// Finds `form` below `currentDirectory` (absolute) through the host's folder
+// listings. Throws RunFailure "Path not found" when a directory of the path
+// does not exist.
+HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::string& currentDirectory,
                          Location location);
 
 // The path form followed by the host lookup.
-HostFile resolveHostPath(std::string_view path, const std::string& currentDirectory,
-                         Location location);
+HostFile resolveHostPath(HostFiles& host, std::string_view path,
+                         const std::string& currentDirectory, Location location);
 
 // Two paths name the same file when their host paths are equal, or when both
-// exist and share device and inode.
+// exist and share their identity (device and inode on POSIX).
 bool sameHostFile(const HostFile& a, const HostFile& b);
 
 }  // namespace ranklist::platform

@@ -3,6 +3,7 @@
 // first twenty lines of the work file after its sort.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ struct RankEntry {
 };
 
 using RankingTable = std::array<RankEntry, kRankedEntries>;
+
+// The three tables, in the order of their passes; a pass names its table by index.
+inline constexpr std::size_t kTopCallers = 0;
+inline constexpr std::size_t kTopUploaders = 1;
+inline constexpr std::size_t kTopDownloaders = 2;
+using Rankings = std::array<RankingTable, 3>;
 
 // An entry text as it may be shown or written: bytes 0-31 and 127 become
 // blanks, so a caller's name never carries control sequences into the

@@ -14,6 +14,11 @@ std::string piece(std::string_view line, std::size_t column, std::size_t length)
 
 }  // namespace
 
+std::string sortCommand(const SortPass& pass) {
+  return std::string("QSORT ") + users::kWorkFileName + " /-" + std::to_string(pass.countColumn) +
+         ":" + std::to_string(kCountTextLength);
+}
+
 RankEntry cutEntry(std::string_view line, std::size_t countColumn) {
   return RankEntry{piece(line, users::kNameColumn, kNameTextLength),
                    piece(line, countColumn, kCountTextLength)};

@@ -1,13 +1,13 @@
 #pragma once
-// The three sort passes of the rankings: the command each hands to the
-// command processor, where its count is cut from a work line, and the table
-// it fills. The key of each command is exactly the five columns it reads back.
+// The three sort passes of the rankings: where each cuts its count from a work
+// line, the table it fills, and the command it hands to the command processor,
+// whose key is made from the same five count columns it reads back.
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-#include "app/run.h"
 #include "ranking/ranking_table.h"
 #include "users/work_file_format.h"
 
@@ -23,17 +23,20 @@ inline constexpr std::size_t kUploadsCountColumn = users::kUploadsColumn + 1;
 inline constexpr std::size_t kDownloadsCountColumn = users::kDownloadsColumn + 1;
 
 struct SortPass {
-  int number;                // 1-3, also the pass digit of its failure locations
-  std::string_view command;  // the whole command line, sort key included
-  std::size_t countColumn;   // first column of countText, from 1
-  RankingTable Run::*table;  // the table this pass fills
+  int number;               // 1-3, also the pass digit of its failure locations
+  std::size_t countColumn;  // first column of countText, from 1
+  std::size_t table;        // the index in Rankings of the table this pass fills
 };
 
 inline constexpr std::array<SortPass, 3> kSortPasses{{
-    {1, "QSORT USERTEMP.PRN /-1:5", kCallsCountColumn, &Run::topCallers},
-    {2, "QSORT USERTEMP.PRN /-16:5", kUploadsCountColumn, &Run::topUploaders},
-    {3, "QSORT USERTEMP.PRN /-30:5", kDownloadsCountColumn, &Run::topDownloaders},
+    {1, kCallsCountColumn, kTopCallers},
+    {2, kUploadsCountColumn, kTopUploaders},
+    {3, kDownloadsCountColumn, kTopDownloaders},
 }};
+
+// The pass's whole command line: "QSORT USERTEMP.PRN /-C:5", greatest first on
+// the five columns from its countColumn C.
+std::string sortCommand(const SortPass& pass);
 
 // Cuts one entry from a work line as read: countText is the five bytes from
 // `countColumn`, nameText the twenty from column 43. A piece running past the

@@ -1,28 +1,17 @@
 #pragma once
-// One record of the board's user file: 128 raw bytes, read whole. Only four
-// fields matter here (offsets from 0):
-//
-//   0-30     user name, 31 raw bytes with their padding
-//   48-49    calls count         62-85    extra text, 24 raw bytes
-//   122-123  downloads count     124-125  uploads count
-//
-// Counts are 16-bit signed, low byte first; stored values 32768-65535 read
-// as negative. Nothing in a record is checked.
+// One record of the board's user file (users/user_record_layout.h), read
+// whole. Only four fields matter here: the name, the extra text and the calls,
+// downloads and uploads counts. Stored counts 32768-65535 read as negative.
+// Nothing in a record is checked.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "users/work_file_format.h"
+#include "users/user_record_layout.h"
 
 namespace ranklist::users {
-
-inline constexpr std::size_t kNameOffset = 0;
-inline constexpr std::size_t kCallsOffset = 48;
-inline constexpr std::size_t kExtraOffset = 62;
-inline constexpr std::size_t kDownloadsOffset = 122;
-inline constexpr std::size_t kUploadsOffset = 124;
 
 struct UserRecord {
   std::array<char, kRecordSize> bytes{};

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/run.h"
 #include "runtime/locations.h"
 #include "users/user_record.h"
+#include "users/work_file_format.h"
 #include "users/work_line.h"
 
 namespace ranklist::users {
@@ -19,16 +19,15 @@ constexpr std::size_t kLineReserve = 2 * kWorkLineLength;
 
 }  // namespace
 
-void scanUserFile(Run& run) {
-  platform::FileTable& files = run.files;
+void scanUserFile(platform::FileTable& files, const config::Configuration& config) {
   files.close(1, loc::kScanClose);
-  files.openRecords(1, run.config.userFilePath, loc::kScanOpenUserFile);
+  files.openRecords(1, config.userFilePath, loc::kScanOpenUserFile);
   // Taken once: records appended by the board during the scan are not read.
   const std::uint64_t records = files.length(1, loc::kScanUserFileLength) / kRecordSize;
   // The sorts replace the work file at once; it never needs to reach the disk as it is.
   files.openOutput(3, kWorkFileName, loc::kScanOpenWorkFile, platform::Replace::kFresh);
 
-  const std::string_view excludedName = run.config.excludedName;
+  const std::string_view excludedName = config.excludedName;
   UserRecord record;
   std::string line;
   line.reserve(kLineReserve);

@@ -1,17 +1,14 @@
 #pragma once
 // The user file scan: one work line in USERTEMP.PRN per qualifying user.
 
-namespace ranklist {
-struct Run;
-}
+#include "config/configuration.h"
+#include "platform/file_table.h"
 
 namespace ranklist::users {
 
-// The work file's fixed name, in the current directory.
-inline constexpr const char* kWorkFileName = "USERTEMP.PRN";
-
-// Opens the user file on number 1 and the work file on number 3, writes a
-// work line for each qualifying record and returns with both open.
-void scanUserFile(Run& run);
+// Opens the user file (config.userFilePath) on number 1 and the work file on
+// number 3, writes a work line for each record that qualifies against
+// config.excludedName and returns with both open.
+void scanUserFile(platform::FileTable& files, const config::Configuration& config);
 
 }  // namespace ranklist::users

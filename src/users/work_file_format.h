@@ -1,6 +1,6 @@
 #pragma once
-// The layout of a work line in USERTEMP.PRN, shared by the scan that writes
-// it, the sort commands that key on it and the rankings that cut it.
+// The work file USERTEMP.PRN and the layout of its lines, shared by the scan
+// that writes it, the sort commands that key on it and the rankings that cut it.
 // Columns count from 1. For a name without bytes below 32 a line is:
 //
 //   1-5     calls text (5)         15-20  uploads text (6)
@@ -12,11 +12,13 @@
 
 #include <cstddef>
 
+#include "users/user_record_layout.h"
+
 namespace ranklist::users {
 
-inline constexpr std::size_t kRecordSize = 128;
-inline constexpr std::size_t kNameBytes = 31;
-inline constexpr std::size_t kExtraBytes = 24;
+// The work file's fixed name, in the current directory.
+inline constexpr const char* kWorkFileName = "USERTEMP.PRN";
+
 inline constexpr std::size_t kPrintZone = 14;
 
 inline constexpr std::size_t kCallsColumn = 1;       // its last five columns: 1-5

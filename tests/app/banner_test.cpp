@@ -25,7 +25,7 @@ void expectRow(const platform::Screen& screen, int row, std::string_view text, i
 TEST(ShowBanner, RowsColoursAndCursor) {
   TestRun t;
   t.screen.show("left over from before");
-  showBanner(t.run);
+  showBanner(t.screen);
   expectRow(t.screen, 1, kBannerLine1, 14, 1, 7, 0);
   expectRow(t.screen, 2, "", 7, 0, 7, 0);
   expectRow(t.screen, 3, kBannerLine2, 10, 1, 7, 0);

@@ -33,16 +33,18 @@ inline ranking::RankEntry fullEntry(std::string name, int count) {
 // Configuration, RANKLIST.CFG, the user file and three tables of full-width
 // entries; the screen in the colours the banner leaves.
 inline void prepareBoard(ranklist::testing::TestRun& t, const std::string& title) {
-  t.run.config = {title, "Sysop", "BLT5", "USERS.DAT"};
+  t.config = {title, "Sysop", "BLT5", "USERS.DAT"};
   ranklist::testing::writeFile(t.path("RANKLIST.CFG"),
                                title + "\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n");
   ranklist::testing::writeFile(t.path("USERS.DAT"), std::string(128 * 3, 'u'));
   for (int k = 0; k < ranking::kRankedEntries; ++k) {
-    t.run.topCallers[k] = fullEntry("Caller " + std::to_string(k + 1), 900 - k);
-    t.run.topUploaders[k] = fullEntry("Uploader " + std::to_string(k + 1), 80 - k);
-    t.run.topDownloaders[k] = fullEntry("Downloader " + std::to_string(k + 1), 12000 - k);
+    t.rankings[ranking::kTopCallers][k] = fullEntry("Caller " + std::to_string(k + 1), 900 - k);
+    t.rankings[ranking::kTopUploaders][k] = fullEntry("Uploader " + std::to_string(k + 1), 80 - k);
+    t.rankings[ranking::kTopDownloaders][k] =
+        fullEntry("Downloader " + std::to_string(k + 1), 12000 - k);
   }
-  t.run.topCallers[0] = fullEntry("J\x81rgen Str\x94m", 901);  // code page 437 letters kept
+  t.rankings[ranking::kTopCallers][0] =
+      fullEntry("J\x81rgen Str\x94m", 901);  // code page 437 letters kept
   t.screen.setColours(15, 0);
 }
 
@@ -58,8 +60,9 @@ struct Board {
   ranking::RankingTable callers, uploaders, downloaders;
 };
 
-inline Board boardOf(const ranklist::Run& run) {
-  return {run.config.boardTitle, run.topCallers, run.topUploaders, run.topDownloaders};
+inline Board boardOf(const ranklist::testing::TestRun& t) {
+  return {t.config.boardTitle, t.rankings[ranking::kTopCallers], t.rankings[ranking::kTopUploaders],
+          t.rankings[ranking::kTopDownloaders]};
 }
 
 inline std::string rowOf(const Board& b, int k) {

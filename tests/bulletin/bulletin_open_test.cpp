@@ -93,14 +93,14 @@ TEST(WriteBulletin, RefusedNamesStopBeforeTheFilesAreTouched) {
     SCOPED_TRACE(c.what);
     TestRun t;
     prepareBoard(t, "Board");
-    t.run.config.bulletinPath = c.bulletinPath;
-    t.run.config.userFilePath = c.userFilePath;
+    t.config.bulletinPath = c.bulletinPath;
+    t.config.userFilePath = c.userFilePath;
     plant(t, c.entries);
     std::map<std::string, std::string> expected = snapshot(t);
     if (!c.leftEmpty.empty()) expected[c.leftEmpty] = "";
     std::optional<RunFailure> failure;
     try {
-      writeBulletin(t.run);
+      writeBulletin(t.files, t.screen, t.clock, t.config, t.rankings);
     } catch (const RunFailure& caught) {
       failure = caught;
     }
@@ -132,14 +132,14 @@ TEST(WriteBulletin, ColourNameAndReplacedFiles) {
     SCOPED_TRACE(c.bulletinPath);
     TestRun t;
     prepareBoard(t, "Board");
-    t.run.config.bulletinPath = c.bulletinPath;
+    t.config.bulletinPath = c.bulletinPath;
     // Old bulletins longer than the new ones: nothing of them may remain.
     writeFile(t.path(c.plainFile), std::string(5000, 'p'));
     writeFile(t.path(c.colourFile), std::string(5000, 'c'));
-    writeBulletin(t.run);
+    writeBulletin(t.files, t.screen, t.clock, t.config, t.rankings);
     t.files.closeAll(loc::kEndCloseAll);
-    EXPECT_EQ(readFile(t.path(c.plainFile)), expectedPlain(boardOf(t.run)));
-    EXPECT_EQ(readFile(t.path(c.colourFile)), expectedColour(boardOf(t.run)));
+    EXPECT_EQ(readFile(t.path(c.plainFile)), expectedPlain(boardOf(t)));
+    EXPECT_EQ(readFile(t.path(c.colourFile)), expectedColour(boardOf(t)));
     EXPECT_EQ(snapshot(t).size(), 4u);
   }
 }
@@ -147,23 +147,24 @@ TEST(WriteBulletin, ColourNameAndReplacedFiles) {
 TEST(WriteBulletin, NewColourFileTakesTheCanonicalName) {
   TestRun t;
   prepareBoard(t, "Board");
-  t.run.config.bulletinPath = "bulletin";
-  writeBulletin(t.run);
+  t.config.bulletinPath = "bulletin";
+  writeBulletin(t.files, t.screen, t.clock, t.config, t.rankings);
   t.files.closeAll(loc::kEndCloseAll);
-  EXPECT_EQ(readFile(t.path("BULLETIN")), expectedPlain(boardOf(t.run)));
-  EXPECT_EQ(readFile(t.path("BULLETIN.C")), expectedColour(boardOf(t.run)));
+  EXPECT_EQ(readFile(t.path("BULLETIN")), expectedPlain(boardOf(t)));
+  EXPECT_EQ(readFile(t.path("BULLETIN.C")), expectedColour(boardOf(t)));
 }
 
 TEST(WriteBulletin, FullDiskFailsWhenTheTextIsWrittenOut) {
   TestRun t;
   prepareBoard(t, "Board");
   fs::create_symlink("/dev/full", t.path("BLT5"));
-  writeBulletin(t.run);  // the text is still in the buffer
+  writeBulletin(t.files, t.screen, t.clock, t.config,
+                t.rankings);  // the text is still in the buffer
   EXPECT_RUN_FAILURE(t.files.closeAll(loc::kEndCloseAll), FailureCode::kDiskFull);
   EXPECT_FALSE(t.files.isOpen(1));
   EXPECT_TRUE(t.files.isOpen(2));
   t.files.close(2, loc::failStopClose(2));
-  EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(boardOf(t.run)));
+  EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(boardOf(t)));
 }
 
 }  // namespace

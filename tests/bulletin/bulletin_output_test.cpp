@@ -20,7 +20,7 @@ const std::string kMiddle = " Top User Bulletin   (";
 
 // Writes the bulletin and closes both files, as the run's end does.
 void writeAndClose(TestRun& t) {
-  writeBulletin(t.run);
+  writeBulletin(t.files, t.screen, t.clock, t.config, t.rankings);
   EXPECT_TRUE(t.files.isOpen(1));
   EXPECT_TRUE(t.files.isOpen(2));
   t.files.closeAll(loc::kEndCloseAll);
@@ -36,13 +36,13 @@ TEST(WriteBulletin, FullWidthEntriesGiveExactFilesAndScreen) {
 
     const std::string plain = readFile(t.path("BLT5"));
     const std::string colour = readFile(t.path("BLT5C"));
-    EXPECT_EQ(plain, expectedPlain(boardOf(t.run)));
-    EXPECT_EQ(colour, expectedColour(boardOf(t.run)));
+    EXPECT_EQ(plain, expectedPlain(boardOf(t)));
+    EXPECT_EQ(colour, expectedColour(boardOf(t)));
     EXPECT_EQ(plain.size(), 1588 + title.size());
     EXPECT_EQ(colour.size(), 2240 + title.size());
 
     const std::vector<std::string> lines =
-        plainLines(boardOf(t.run), kLead + title + kMiddle + kDate + ")");
+        plainLines(boardOf(t), kLead + title + kMiddle + kDate + ")");
     for (int row = 1; row <= 25; ++row) {
       EXPECT_EQ(t.screen.rowText(row), padded(row <= 21 ? lines[row - 1] : "")) << "row " << row;
     }
@@ -92,20 +92,20 @@ TEST(WriteBulletin, LongTitlesBreakOnTheScreenOnly) {
     EXPECT_EQ(t.screen.rowText(titleRows + 20), padded(kCredit));
     EXPECT_EQ(t.screen.cursorRow(), titleRows + 21);
     EXPECT_EQ(t.screen.cursorColumn(), 1);
-    EXPECT_EQ(readFile(t.path("BLT5")), expectedPlain(boardOf(t.run)));
-    EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(boardOf(t.run)));
+    EXPECT_EQ(readFile(t.path("BLT5")), expectedPlain(boardOf(t)));
+    EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(boardOf(t)));
   }
 }
 
 TEST(WriteBulletin, ControlBytesShowAsBlanksAndShortEntriesShiftLeft) {
   TestRun t;
   prepareBoard(t, "Board");
-  t.run.topCallers[0] = {std::string("A\x1b[2J\r\nB\0C\x7f", 11), "\t 12\x1b"};
-  t.run.topUploaders[0] = {"Bob", "7"};
-  t.run.topDownloaders[14] = {"", ""};
+  t.rankings[ranking::kTopCallers][0] = {std::string("A\x1b[2J\r\nB\0C\x7f", 11), "\t 12\x1b"};
+  t.rankings[ranking::kTopUploaders][0] = {"Bob", "7"};
+  t.rankings[ranking::kTopDownloaders][14] = {"", ""};
   writeAndClose(t);
 
-  Board shown = boardOf(t.run);
+  Board shown = boardOf(t);
   shown.callers[0] = {"A [2J  B C ", "  12 "};
   EXPECT_EQ(readFile(t.path("BLT5")), expectedPlain(shown));
   EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(shown));
@@ -131,15 +131,10 @@ TEST(WriteBulletin, EachTitleReadsTheDateAnew) {
   TestRun t;
   prepareBoard(t, "Board");
   SteppingClock clock;
-  ranklist::Run run{t.files, t.screen, clock, t.commands};
-  run.config = t.run.config;
-  run.topCallers = t.run.topCallers;
-  run.topUploaders = t.run.topUploaders;
-  run.topDownloaders = t.run.topDownloaders;
-  writeBulletin(run);
+  writeBulletin(t.files, t.screen, clock, t.config, t.rankings);
   t.files.closeAll(loc::kEndCloseAll);
-  EXPECT_EQ(readFile(t.path("BLT5")), expectedPlain(boardOf(run), "12-31-2026"));
-  EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(boardOf(run), "01-01-2027"));
+  EXPECT_EQ(readFile(t.path("BLT5")), expectedPlain(boardOf(t), "12-31-2026"));
+  EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(boardOf(t), "01-01-2027"));
   EXPECT_EQ(t.screen.rowText(1), padded(kLead + "Board" + kMiddle + "01-02-2027)"));
 }
 

@@ -31,11 +31,11 @@ TEST(LoadConfiguration, TakesTheFirstFourLinesExactlyAsRead) {
   for (const Case& c : cases) {
     TestRun t;
     writeFile(t.path("RANKLIST.CFG"), c.bytes);
-    loadConfiguration(t.run);
-    EXPECT_EQ(t.run.config.boardTitle, c.want.boardTitle);
-    EXPECT_EQ(t.run.config.excludedName, c.want.excludedName);
-    EXPECT_EQ(t.run.config.bulletinPath, c.want.bulletinPath);
-    EXPECT_EQ(t.run.config.userFilePath, c.want.userFilePath);
+    t.config = loadConfiguration(t.files);
+    EXPECT_EQ(t.config.boardTitle, c.want.boardTitle);
+    EXPECT_EQ(t.config.excludedName, c.want.excludedName);
+    EXPECT_EQ(t.config.bulletinPath, c.want.bulletinPath);
+    EXPECT_EQ(t.config.userFilePath, c.want.userFilePath);
     EXPECT_FALSE(t.files.isOpen(1));
     EXPECT_EQ(readFile(t.path("RANKLIST.CFG")), c.bytes);
   }
@@ -44,8 +44,8 @@ TEST(LoadConfiguration, TakesTheFirstFourLinesExactlyAsRead) {
 TEST(LoadConfiguration, FindsTheFileWhateverItsLetterCase) {
   TestRun t;
   writeFile(t.path("ranklist.cfg"), "a\r\nb\r\nc\r\nd\r\n");
-  loadConfiguration(t.run);
-  EXPECT_EQ(t.run.config.userFilePath, "d");
+  t.config = loadConfiguration(t.files);
+  EXPECT_EQ(t.config.userFilePath, "d");
 }
 
 TEST(LoadConfiguration, BadFilesStopTheRun) {
@@ -58,7 +58,10 @@ TEST(LoadConfiguration, BadFilesStopTheRun) {
       {"empty", "", FailureCode::kInputPastEndOfFile},
       {"three lines", "a\r\nb\r\nc\r\n", FailureCode::kInputPastEndOfFile},
       {"line feeds only", "a\nb\nc\nd\n", FailureCode::kInputPastEndOfFile},
-      {"end mark before line 4", "a\r\nb\r\nc\r\n\x1a" "d\r\n", FailureCode::kInputPastEndOfFile},
+      {"end mark before line 4",
+       "a\r\nb\r\nc\r\n\x1a"
+       "d\r\n",
+       FailureCode::kInputPastEndOfFile},
       {"huge line", std::string(40000, 'x') + "\r\nb\r\nc\r\nd\r\n",
        FailureCode::kOutOfStringSpace},
   };
@@ -66,17 +69,17 @@ TEST(LoadConfiguration, BadFilesStopTheRun) {
     SCOPED_TRACE(c.what);
     TestRun t;
     writeFile(t.path("RANKLIST.CFG"), c.bytes);
-    EXPECT_RUN_FAILURE(loadConfiguration(t.run), c.code);
+    EXPECT_RUN_FAILURE(loadConfiguration(t.files), c.code);
   }
 }
 
 TEST(LoadConfiguration, MissingOrFolderIsRefused) {
   TestRun missing;
-  EXPECT_RUN_FAILURE(loadConfiguration(missing.run), FailureCode::kFileNotFound);
+  EXPECT_RUN_FAILURE(loadConfiguration(missing.files), FailureCode::kFileNotFound);
 
   TestRun folder;
   std::filesystem::create_directory(folder.path("RANKLIST.CFG"));
-  EXPECT_RUN_FAILURE(loadConfiguration(folder.run), FailureCode::kPathFileAccessError);
+  EXPECT_RUN_FAILURE(loadConfiguration(folder.files), FailureCode::kPathFileAccessError);
 }
 
 }  // namespace

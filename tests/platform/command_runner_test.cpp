@@ -79,6 +79,15 @@ TEST(HostCommandRunner, TextsOverTheLimitAreRefusedWithoutRunning) {
   EXPECT_FALSE(std::filesystem::exists(dir / "over-limit"));
 }
 
+// The limit is the runner's rule, not the host's: a test's fake meets it too.
+TEST(CommandRunner, EveryRunnerRefusesTextsOverTheLimit) {
+  ranklist::testing::FakeCommandRunner fake;
+  const std::string atLimit(kMaxCommandText, 'x');
+  fake.run(atLimit, kHere);
+  EXPECT_RUN_FAILURE(fake.run(atLimit + "y", kHere), FailureCode::kIllegalFunctionCall);
+  EXPECT_EQ(fake.commands, std::vector<std::string>{atLimit});
+}
+
 TEST(HostCommandRunner, ComspecGetsSlashCAndTheWholeText) {
   ScratchDir dir;
   writeFile(dir / "proc", "#!/bin/sh\nprintf '<%s>' \"$@\" > \"$(dirname \"$0\")/args\"\n");

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "config/text_line.h"
+#include "platform/text_line.h"
 #include "test_support.h"
 
 namespace ranklist::platform {
@@ -27,13 +27,13 @@ TEST(FileTable, NumbersHoldOneFileEach) {
   EXPECT_RUN_FAILURE(files.openInput(1, "A.TXT", Location{}), FailureCode::kFileAlreadyOpen);
   EXPECT_RUN_FAILURE(files.openOutput(1, "B.TXT", Location{}), FailureCode::kFileAlreadyOpen);
   EXPECT_RUN_FAILURE(files.openOutput(2, "A.TXT", Location{}), FailureCode::kFileAlreadyOpen);
-  EXPECT_EQ(config::readTextLine(files, 1, Location{}), "a");
-  EXPECT_RUN_FAILURE(config::readTextLine(files, 2, Location{}), FailureCode::kBadFileNameOrNumber);
+  EXPECT_EQ(readTextLine(files, 1, Location{}), "a");
+  EXPECT_RUN_FAILURE(readTextLine(files, 2, Location{}), FailureCode::kBadFileNameOrNumber);
   files.closeAll(Location{});
   EXPECT_FALSE(files.isOpen(1));
   // Reopening starts over from the first byte.
   files.openInput(1, "A.TXT", Location{});
-  EXPECT_EQ(config::readTextLine(files, 1, Location{}), "a");
+  EXPECT_EQ(readTextLine(files, 1, Location{}), "a");
 }
 
 TEST(FileTable, OutputIsBufferedCreatedUnderTheCanonicalNameAndReplaces) {

@@ -14,12 +14,13 @@ using ranklist::testing::writeFile;
 
 TEST(HostPath, ComponentsMatchByNameForm) {
   ScratchDir dir;
+  const std::unique_ptr<HostFiles> host = makeHostFiles();
   std::filesystem::create_directories(dir / "bbs/Data");
   writeFile(dir / "bbs/Data/users.dat", "");
   writeFile(dir / "bbs/Data/bulletinsC", "");  // form BULLETIN.SC
-  const std::string root = absoluteDirectory(dir.path());
+  const std::string root = host->absoluteDirectory(dir.path());
   auto resolve = [&](std::string_view path) {
-    return resolveHostPath(path, root, Location{});
+    return resolveHostPath(*host, path, root, Location{});
   };
   EXPECT_EQ(resolve("BBS\\DATA\\USERS.DAT").path, root + "/bbs/Data/users.dat");
   EXPECT_TRUE(resolve("BBS\\DATA\\USERS.DAT").exists);
@@ -29,30 +30,32 @@ TEST(HostPath, ComponentsMatchByNameForm) {
   EXPECT_EQ(resolve("BBS\\..\\BBS\\.\\DATA").path, root + "/bbs/Data");
   EXPECT_RUN_FAILURE(resolve("BBS\\NOPE\\USERS"), FailureCode::kPathNotFound);
   EXPECT_RUN_FAILURE(resolve("BBS\\DATA\\USERS.DAT\\X"), FailureCode::kPathNotFound);
-  EXPECT_EQ(resolveHostPath("..\\X", root + "/bbs/Data", Location{}).path, root + "/bbs/X");
+  EXPECT_EQ(resolveHostPath(*host, "..\\X", root + "/bbs/Data", Location{}).path, root + "/bbs/X");
 }
 
 TEST(HostPath, ExactSpellingWinsAmongSeveralMatches) {
   ScratchDir dir;
+  const std::unique_ptr<HostFiles> host = makeHostFiles();
   for (const char* name : {"users", "Users", "USERS", "uSers"}) writeFile(dir / name, name);
-  const std::string root = absoluteDirectory(dir.path());
-  EXPECT_EQ(resolveHostPath("Users", root, Location{}).path, root + "/Users");
-  EXPECT_EQ(resolveHostPath("usERS", root, Location{}).path, root + "/USERS");
+  const std::string root = host->absoluteDirectory(dir.path());
+  EXPECT_EQ(resolveHostPath(*host, "Users", root, Location{}).path, root + "/Users");
+  EXPECT_EQ(resolveHostPath(*host, "usERS", root, Location{}).path, root + "/USERS");
   std::filesystem::remove(dir / "USERS");
-  EXPECT_EQ(resolveHostPath("usERS", root, Location{}).path, root + "/Users");  // byte order
+  EXPECT_EQ(resolveHostPath(*host, "usERS", root, Location{}).path, root + "/Users");  // byte order
 }
 
 TEST(HostPath, SameFileByPathOrInode) {
   ScratchDir dir;
+  const std::unique_ptr<HostFiles> host = makeHostFiles();
   writeFile(dir / "USERS", "x");
   std::filesystem::create_symlink("USERS", dir / "LINK");
-  const std::string root = absoluteDirectory(dir.path());
-  HostFile users = resolveHostPath("USERS", root, Location{});
-  EXPECT_TRUE(sameHostFile(users, resolveHostPath("users", root, Location{})));
-  EXPECT_TRUE(sameHostFile(users, resolveHostPath("LINK", root, Location{})));
-  EXPECT_FALSE(sameHostFile(users, resolveHostPath("OTHER", root, Location{})));
-  EXPECT_TRUE(sameHostFile(resolveHostPath("BLT.TXT", root, Location{}),
-                           resolveHostPath("BLT.TXTC", root, Location{})));
+  const std::string root = host->absoluteDirectory(dir.path());
+  HostFile users = resolveHostPath(*host, "USERS", root, Location{});
+  EXPECT_TRUE(sameHostFile(users, resolveHostPath(*host, "users", root, Location{})));
+  EXPECT_TRUE(sameHostFile(users, resolveHostPath(*host, "LINK", root, Location{})));
+  EXPECT_FALSE(sameHostFile(users, resolveHostPath(*host, "OTHER", root, Location{})));
+  EXPECT_TRUE(sameHostFile(resolveHostPath(*host, "BLT.TXT", root, Location{}),
+                           resolveHostPath(*host, "BLT.TXTC", root, Location{})));
 }
 
 }  // namespace

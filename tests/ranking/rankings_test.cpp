@@ -106,12 +106,14 @@ TEST(BuildRankings, TwentyUsersAreRankedThreeWays) {
     flushesAtCommand.push_back(t.sink.flushes);
     sortWorkFile(t.path("USERTEMP.PRN"), command);
   };
-  buildRankings(t.run);
+  t.rankings = buildRankings(t.files, t.screen, t.commands);
 
   EXPECT_EQ(t.commands.commands, kCommands);
   EXPECT_EQ(flushesAtCommand, (std::vector<int>{1, 2, 3}));
   // The expected orders come from the numbers, not from the texts.
-  const RankingTable* tables[] = {&t.run.topCallers, &t.run.topUploaders, &t.run.topDownloaders};
+  const RankingTable* tables[] = {&t.rankings[ranking::kTopCallers],
+                                  &t.rankings[ranking::kTopUploaders],
+                                  &t.rankings[ranking::kTopDownloaders]};
   const char* names[] = {"calls", "uploads", "downloads"};
   std::string echoes = "{15 0}";
   std::vector<User> ranked = users;
@@ -137,12 +139,14 @@ TEST(BuildRankings, WithoutASorterEachTableHoldsTheFirstTwentyInScanOrder) {
   users.push_back({99999, 99999, 99999, "Line twenty-one is never read"});
   const std::string bytes = workFile(users);
   writeFile(t.path("USERTEMP.PRN"), bytes);
-  buildRankings(t.run);
+  t.rankings = buildRankings(t.files, t.screen, t.commands);
 
   EXPECT_EQ(t.commands.commands, kCommands);
   users.pop_back();
   std::string echoes;
-  const RankingTable* tables[] = {&t.run.topCallers, &t.run.topUploaders, &t.run.topDownloaders};
+  const RankingTable* tables[] = {&t.rankings[ranking::kTopCallers],
+                                  &t.rankings[ranking::kTopUploaders],
+                                  &t.rankings[ranking::kTopDownloaders]};
   for (int pass = 1; pass <= 3; ++pass) {
     std::vector<RankEntry> want;
     for (const User& user : users) want.push_back(entryOf(user, pass));
@@ -181,9 +185,11 @@ TEST(BuildRankings, EachPassReopensTheFileItsSortLeft) {
     }
     writeFile(t.path("USERTEMP.PRN"), workFile(written[pass]));
   };
-  buildRankings(t.run);
+  t.rankings = buildRankings(t.files, t.screen, t.commands);
 
-  const RankingTable* tables[] = {&t.run.topCallers, &t.run.topUploaders, &t.run.topDownloaders};
+  const RankingTable* tables[] = {&t.rankings[ranking::kTopCallers],
+                                  &t.rankings[ranking::kTopUploaders],
+                                  &t.rankings[ranking::kTopDownloaders]};
   for (int pass = 1; pass <= 3; ++pass) {
     std::vector<RankEntry> want;
     for (const User& user : written[pass]) want.push_back(entryOf(user, pass));
@@ -221,16 +227,17 @@ TEST(BuildRankings, ShortLinesGiveShortOrEmptyPieces) {
   for (std::size_t k = cases.size(); k < 20; ++k) bytes += full;
   TestRun t;
   writeFile(t.path("USERTEMP.PRN"), bytes);
-  buildRankings(t.run);
+  t.rankings = buildRankings(t.files, t.screen, t.commands);
 
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];
     SCOPED_TRACE("line of " + std::to_string(c.length));
-    EXPECT_EQ(t.run.topCallers[k].countText, c.calls);
-    EXPECT_EQ(t.run.topUploaders[k].countText, c.uploads);
-    EXPECT_EQ(t.run.topDownloaders[k].countText, c.downloads);
+    EXPECT_EQ(t.rankings[ranking::kTopCallers][k].countText, c.calls);
+    EXPECT_EQ(t.rankings[ranking::kTopUploaders][k].countText, c.uploads);
+    EXPECT_EQ(t.rankings[ranking::kTopDownloaders][k].countText, c.downloads);
     for (const RankingTable* table :
-         {&t.run.topCallers, &t.run.topUploaders, &t.run.topDownloaders}) {
+         {&t.rankings[ranking::kTopCallers], &t.rankings[ranking::kTopUploaders],
+          &t.rankings[ranking::kTopDownloaders]}) {
       EXPECT_EQ((*table)[k].nameText, c.name);
     }
   }
@@ -247,12 +254,12 @@ TEST(BuildRankings, ControlBytesAreBlankedOnScreenButKeptInTheTable) {
   bytes[2] = '\x1b';  // a control byte inside the calls columns
   TestRun t;
   writeFile(t.path("USERTEMP.PRN"), bytes);
-  buildRankings(t.run);
+  t.rankings = buildRankings(t.files, t.screen, t.commands);
 
   const std::string stored = name + std::string(20 - name.size(), ' ');
-  EXPECT_EQ(t.run.topCallers[0].nameText, stored);
-  EXPECT_EQ(t.run.topCallers[0].countText, "  \x1b 1");
-  EXPECT_EQ(t.run.topDownloaders[0].nameText, stored);
+  EXPECT_EQ(t.rankings[ranking::kTopCallers][0].nameText, stored);
+  EXPECT_EQ(t.rankings[ranking::kTopCallers][0].countText, "  \x1b 1");
+  EXPECT_EQ(t.rankings[ranking::kTopDownloaders][0].nameText, stored);
   const std::string shown = " [5mEve    \xe9z" + std::string(20 - name.size(), ' ');
   const std::size_t echoLength = 26;  // every echo line here: 20 + 5 + the line end
   EXPECT_EQ(t.sink.log.substr(0, echoLength), shown + "    1\n");
@@ -303,7 +310,7 @@ TEST(BuildRankings, ABrokenWorkFileStopsThePass) {
       }
     };
     try {
-      buildRankings(t.run);
+      t.rankings = buildRankings(t.files, t.screen, t.commands);
       ADD_FAILURE() << "expected " << messageText(c.code);
     } catch (const RunFailure& failure) {
       EXPECT_EQ(messageText(failure.code()), messageText(c.code));

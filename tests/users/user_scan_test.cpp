@@ -22,9 +22,9 @@ using testing::userRecord;
 // Scans `users` (written as USERS.DAT) and returns the closed work file's bytes.
 std::string scanned(TestRun& t, const std::string& users, const std::string& excluded = "Sysop") {
   writeFile(t.path("USERS.DAT"), users);
-  t.run.config.userFilePath = "users.dat";
-  t.run.config.excludedName = excluded;
-  scanUserFile(t.run);
+  t.config.userFilePath = "users.dat";
+  t.config.excludedName = excluded;
+  scanUserFile(t.files, t.config);
   EXPECT_TRUE(t.files.isOpen(1));
   EXPECT_TRUE(t.files.isOpen(3));
   t.files.closeAll(Location{});
@@ -34,7 +34,7 @@ std::string scanned(TestRun& t, const std::string& users, const std::string& exc
 
 void expectScanFailure(TestRun& t, FailureCode code, Location where) {
   try {
-    scanUserFile(t.run);
+    scanUserFile(t.files, t.config);
     ADD_FAILURE() << "expected " << messageText(code);
   } catch (const RunFailure& failure) {
     EXPECT_EQ(messageText(failure.code()), messageText(code));
@@ -120,9 +120,9 @@ TEST(ScanUserFile, EmptyOrMissingUserFileGivesAnEmptyWorkFile) {
 
   TestRun missing;
   writeFile(missing.path("USERTEMP.PRN"), "old line\r\n");
-  missing.run.config.userFilePath = "bbs\\users";
+  missing.config.userFilePath = "bbs\\users";
   std::filesystem::create_directory(missing.path("BBS"));
-  scanUserFile(missing.run);
+  scanUserFile(missing.files, missing.config);
   missing.files.closeAll(Location{});
   EXPECT_EQ(readFile(missing.path("USERTEMP.PRN")), "");
   ASSERT_TRUE(std::filesystem::is_regular_file(missing.path("BBS/USERS")));
@@ -151,7 +151,7 @@ TEST(ScanUserFile, RefusedUserFilesStopTheRunAndLeaveTheOldWorkFile) {
     TestRun t;
     std::filesystem::create_directory(t.path("BBS"));
     writeFile(t.path("USERTEMP.PRN"), old);
-    t.run.config.userFilePath = c.userFilePath;
+    t.config.userFilePath = c.userFilePath;
     expectScanFailure(t, c.code, c.where);
     t.files.closeAll(Location{});
     EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), old);
@@ -160,7 +160,7 @@ TEST(ScanUserFile, RefusedUserFilesStopTheRunAndLeaveTheOldWorkFile) {
 
 TEST(ScanUserFile, MissingWorkFileNamedAsUserFileIsAlreadyOpen) {
   TestRun t;
-  t.run.config.userFilePath = "UserTemp.Prn";
+  t.config.userFilePath = "UserTemp.Prn";
   expectScanFailure(t, FailureCode::kFileAlreadyOpen, loc::kScanOpenWorkFile);
   t.files.closeAll(Location{});
   EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), "");  // created as the empty user file
@@ -178,12 +178,12 @@ TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
     std::string users;
     for (int i = 0; i < c.records; ++i) users += userRecord("User " + std::to_string(i));
     writeFile(t.path("USERS.DAT"), users);
-    t.run.config.userFilePath = "USERS.DAT";
-    t.run.config.excludedName = "Sysop";
+    t.config.userFilePath = "USERS.DAT";
+    t.config.excludedName = "Sysop";
     if (c.atWrite) {
       expectScanFailure(t, FailureCode::kDiskFull, loc::kScanWriteWorkLine);
     } else {
-      scanUserFile(t.run);
+      scanUserFile(t.files, t.config);
       EXPECT_RUN_FAILURE(t.files.closeAll(Location{}), FailureCode::kDiskFull);
     }
     EXPECT_FALSE(t.files.isOpen(3));

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "split_mix.h"
+#include "users/user_record_layout.h"
 #include "word_lists.h"
 
 // Names: record i falls in layer i / kPairs. Within a layer a keyed permutation maps the
@@ -16,15 +17,19 @@
 namespace ranklist::mkusers {
 namespace {
 
-// Field positions (0-based offsets) and widths in a record.
-constexpr std::size_t kNameAt = 0, kNameWidth = 31;
-constexpr std::size_t kAliasAt = 31, kAliasWidth = 15;
-constexpr std::size_t kExpertAt = 46, kProtocolAt = 47;
-constexpr std::size_t kCallsAt = 48;
-constexpr std::size_t kPhoneAt = 50, kPhoneWidth = 12;
-constexpr std::size_t kTownAt = 62, kTownWidth = 24;
-constexpr std::size_t kLastDateAt = 86, kLastTimeAt = 94, kSecurityAt = 99, kFirstDateAt = 101;
-constexpr std::size_t kDownloadsAt = 122, kUploadsAt = 124;
+// Field positions (0-based offsets) and widths in a record: the board's layout.
+namespace layout = ranklist::users;
+static_assert(kRecordSize == layout::kRecordSize);
+constexpr std::size_t kNameAt = layout::kNameOffset, kNameWidth = layout::kNameBytes;
+constexpr std::size_t kAliasAt = layout::kAliasOffset, kAliasWidth = layout::kAliasBytes;
+constexpr std::size_t kExpertAt = layout::kExpertOffset, kProtocolAt = layout::kProtocolOffset;
+constexpr std::size_t kCallsAt = layout::kCallsOffset;
+constexpr std::size_t kPhoneAt = layout::kPhoneOffset, kPhoneWidth = layout::kPhoneBytes;
+constexpr std::size_t kTownAt = layout::kExtraOffset, kTownWidth = layout::kExtraBytes;
+constexpr std::size_t kLastDateAt = layout::kLastDateOffset, kLastTimeAt = layout::kLastTimeOffset;
+constexpr std::size_t kSecurityAt = layout::kSecurityOffset;
+constexpr std::size_t kFirstDateAt = layout::kFirstDateOffset;
+constexpr std::size_t kDownloadsAt = layout::kDownloadsOffset, kUploadsAt = layout::kUploadsOffset;
 
 constexpr std::uint64_t kBlockSize = 100;  // one NEW USER and one deleted record in each
 constexpr std::uint32_t kPairs = kFirstNameCount * kLastNameCount;

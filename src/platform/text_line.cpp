@@ -1,12 +1,10 @@
-#include "config/text_line.h"
+#include "platform/text_line.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "platform/file_table.h"
-
-namespace ranklist::config {
+namespace ranklist::platform {
 
 namespace {
 constexpr std::size_t kReadAhead = 64 * 1024;
@@ -74,8 +72,4 @@ std::string TextLineReader::readLine(Location location) {
   return line;
 }
 
-std::string readTextLine(platform::FileTable& files, int number, Location location) {
-  return files.lineReader(number, location).readLine(location);
-}
-
-}  // namespace ranklist::config
+}  // namespace ranklist::platform

@@ -18,7 +18,7 @@
 
 #include "runtime/failure.h"
 
-namespace ranklist::config {
+namespace ranklist::platform {
 
 // The longest full form ("C:\" and the components) a path may have.
 inline constexpr std::size_t kMaxPathForm = 129;
@@ -44,4 +44,4 @@ std::optional<std::string> canonicalName(std::string_view component);
 // number" for an empty path, "Bad file name" for any other breach).
 PathForm toPathForm(std::string_view path, Location location);
 
-}  // namespace ranklist::config
+}  // namespace ranklist::platform

@@ -1,13 +1,11 @@
-#include "runtime/failure_stop.h"
+#include "app/failure_stop.h"
 
-#include "platform/file_table.h"
-#include "platform/screen.h"
 #include "runtime/locations.h"
 
-namespace ranklist {
+namespace ranklist::app {
 
 int failStop(const RunFailure& failure, platform::FileTable& files, platform::Screen& screen,
-             StopOutput& output) {
+             platform::StopOutput& output) {
   screen.flush();  // what the screen was given comes before the report
   output.write(formatReport(failure.code(), failure.location()));
   for (int number = 1; number <= platform::kFileNumbers; ++number) {
@@ -27,4 +25,4 @@ int failStop(const RunFailure& failure, platform::FileTable& files, platform::Sc
   return static_cast<int>(failure.code());
 }
 
-}  // namespace ranklist
+}  // namespace ranklist::app

@@ -19,10 +19,6 @@
 #include "runtime/failure.h"
 
 namespace ranklist::platform {
-class FileTable;
-}
-
-namespace ranklist::config {
 
 // The longest line a text may hold, in bytes.
 inline constexpr std::size_t kMaxTextLine = 32767;
@@ -76,8 +72,4 @@ class TextLineReader {
   bool endReached_ = false;
 };
 
-// readTextLine: the next line of the file open for reading on `number`.
-// Stops the run with "Bad file name or number" when nothing readable is open there.
-std::string readTextLine(platform::FileTable& files, int number, Location location);
-
-}  // namespace ranklist::config
+}  // namespace ranklist::platform

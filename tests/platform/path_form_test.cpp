@@ -1,10 +1,10 @@
-#include "config/path_form.h"
+#include "platform/path_form.h"
 
 #include <gtest/gtest.h>
 
 #include "test_support.h"
 
-namespace ranklist::config {
+namespace ranklist::platform {
 namespace {
 
 struct FormCase {
@@ -94,4 +94,4 @@ TEST(PathForm, RelativePathsKeepParentSteps) {
 }
 
 }  // namespace
-}  // namespace ranklist::config
+}  // namespace ranklist::platform

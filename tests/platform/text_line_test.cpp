@@ -1,11 +1,10 @@
-#include "config/text_line.h"
+#include "platform/text_line.h"
 
 #include <gtest/gtest.h>
 
-
 #include "test_support.h"
 
-namespace ranklist::config {
+namespace ranklist::platform {
 namespace {
 
 // Every line the reader gives, then "<end>" when the next call stops the run.
@@ -38,8 +37,12 @@ TEST(TextLineReader, WorkedExamples) {
       {"AB\nCD\r\n", {"AB\nCD", "<end>"}},
       {"AB\n\rCD\r\n", {"AB\n\rCD", "<end>"}},
       {std::string("A\0B\r\n", 5), {"AB", "<end>"}},
-      {"AB\r\n\x1a" "CD\r\n", {"AB", "<end>"}},
-      {"AB\x1a" "CD", {"AB", "<end>"}},
+      {"AB\r\n\x1a"
+       "CD\r\n",
+       {"AB", "<end>"}},
+      {"AB\x1a"
+       "CD",
+       {"AB", "<end>"}},
       {"", {"<end>"}},
       {"\r\n", {"", "<end>"}},
       {"A\rB\x1a", {"A", "B", "<end>"}},
@@ -49,8 +52,8 @@ TEST(TextLineReader, WorkedExamples) {
   };
   for (const LineCase& c : cases) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
-      EXPECT_EQ(readAll(c.bytes, chunk), c.lines) << "bytes: " << ::testing::PrintToString(c.bytes)
-                                                  << " chunk " << chunk;
+      EXPECT_EQ(readAll(c.bytes, chunk), c.lines)
+          << "bytes: " << ::testing::PrintToString(c.bytes) << " chunk " << chunk;
     }
   }
 }
@@ -77,4 +80,4 @@ TEST(TextLineReader, LongestLineIsWholeAndOneMoreIsRefused) {
 }
 
 }  // namespace
-}  // namespace ranklist::config
+}  // namespace ranklist::platform

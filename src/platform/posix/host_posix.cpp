@@ -1,4 +1,4 @@
-#include "platform/host.h"
+// The console, clock and program folder of a POSIX host, and the host stand-ins of a run.
 
 #include <signal.h>
 #include <time.h>
@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/console_sinks.h"
+#include "platform/host.h"
 
 namespace ranklist::platform {
 
@@ -38,16 +39,15 @@ class HostStopOutput : public StopOutput {
   void write(std::string_view bytes) override { writeStdout(bytes); }
   bool interactive() override { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
   void pause() override {
-    struct timespec delay {1, 0};
+    struct timespec delay {
+      1, 0
+    };
     while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
     }
   }
 };
 
-}  // namespace
-
-std::unique_ptr<Clock> makeSystemClock() { return std::make_unique<SystemClock>(); }
-
+// The folder that holds the running program.
 std::string programDirectory() {
   char path[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -56,6 +56,8 @@ std::string programDirectory() {
   std::size_t slash = exe.find_last_of('/');
   return slash == 0 ? "/" : exe.substr(0, slash);
 }
+
+}  // namespace
 
 Host makeHost() {
   // A reader of our output that goes away (`ranklist | head`) must not kill
@@ -67,7 +69,7 @@ Host makeHost() {
   } else {
     host.sink = makeRedirectedSink(writeStdout);
   }
-  host.clock = makeSystemClock();
+  host.clock = std::make_unique<SystemClock>();
   host.commands = makeHostCommandRunner(programDirectory());
   host.stopOutput = std::make_unique<HostStopOutput>();
   return host;

@@ -1,6 +1,6 @@
-#include "config/path_form.h"
+#include "platform/path_form.h"
 
-namespace ranklist::config {
+namespace ranklist::platform {
 
 namespace {
 
@@ -107,4 +107,4 @@ PathForm toPathForm(std::string_view path, Location location) {
   return form;
 }
 
-}  // namespace ranklist::config
+}  // namespace ranklist::platform

@@ -10,28 +10,17 @@
 
 #include <string_view>
 
+#include "platform/file_table.h"
+#include "platform/screen.h"
+#include "platform/stop_output.h"
 #include "runtime/failure.h"
 
-namespace ranklist::platform {
-class FileTable;
-class Screen;
-}  // namespace ranklist::platform
-
-namespace ranklist {
-
-// Where the failure stop writes, and what it asks of the host.
-class StopOutput {
- public:
-  virtual ~StopOutput() = default;
-  virtual void write(std::string_view bytes) = 0;  // straight to standard output
-  virtual bool interactive() = 0;                   // stdin and stdout both terminals
-  virtual void pause() = 0;                         // the brief pause before the last line end
-};
+namespace ranklist::app {
 
 inline constexpr std::string_view kClosingLine = "Hit any key to return to system";
 
 // Runs the failure stop for `failure`; returns the process exit status.
 int failStop(const RunFailure& failure, platform::FileTable& files, platform::Screen& screen,
-             StopOutput& output);
+             platform::StopOutput& output);
 
-}  // namespace ranklist
+}  // namespace ranklist::app

@@ -1,4 +1,4 @@
-#include "runtime/failure_stop.h"
+#include "app/failure_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include "runtime/locations.h"
 #include "test_support.h"
 
-namespace ranklist {
+namespace ranklist::app {
 namespace {
 
-using testing::FakeStopOutput;
-using testing::readFile;
-using testing::TestRun;
+using ranklist::testing::FakeStopOutput;
+using ranklist::testing::readFile;
+using ranklist::testing::TestRun;
 
 TEST(FailureReport, MessagesAndLocations) {
   EXPECT_EQ(formatReport(FailureCode::kFileNotFound, loc::kConfigOpen),
@@ -51,8 +51,8 @@ TEST(FailStop, ReportsClosesWritesBuffersOutAndReturnsTheCode) {
   t.files.openOutput(2, "COLOUR", Location{});
   t.files.write(1, "kept\r\n", Location{});
   FakeStopOutput output;
-  int status = failStop(RunFailure(FailureCode::kDiskFull, Location{4, 6}), t.files, t.screen,
-                        output);
+  int status =
+      failStop(RunFailure(FailureCode::kDiskFull, Location{4, 6}), t.files, t.screen, output);
   EXPECT_EQ(status, 61);
   EXPECT_EQ(output.written, "\r\nDisk full in module RANKLIST at address 0004:0006\r\n");
   EXPECT_EQ(readFile(t.path("PLAIN")), "kept\r\n");
@@ -65,9 +65,9 @@ TEST(FailStop, ReportsClosesWritesBuffersOutAndReturnsTheCode) {
 TEST(FailStop, ClosingLineOnlyWhenInteractive) {
   TestRun t;
   FakeStopOutput output(/*isInteractive=*/true);
-  EXPECT_EQ(failStop(RunFailure(FailureCode::kFileNotFound, loc::kConfigOpen), t.files, t.screen,
-                     output),
-            53);
+  EXPECT_EQ(
+      failStop(RunFailure(FailureCode::kFileNotFound, loc::kConfigOpen), t.files, t.screen, output),
+      53);
   EXPECT_EQ(output.written,
             "\r\nFile not found in module RANKLIST at address 0002:0001\r\n"
             "\r\nHit any key to return to system<pause>\r\n");
@@ -91,4 +91,4 @@ TEST(FailStop, AFailingCloseIsReportedAndTheRestStillClose) {
 }
 
 }  // namespace
-}  // namespace ranklist
+}  // namespace ranklist::app

@@ -1,0 +1,80 @@
+#include "platform/command_runner.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/host_process.h"
+
+namespace ranklist::platform {
+
+namespace {
+
+// Whether `entry` ("NAME=value") sets the variable `name`.
+bool setsVariable(std::string_view entry, std::string_view name, bool ignoreCase) {
+  if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char a = entry[i];
+    char b = name[i];
+    if (ignoreCase && a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The environment of the child: ours, with the program's folder last on PATH,
+// so the bundled sorter serves when no other is found. Every existing PATH
+// element stays, an empty one (the current folder) included.
+std::vector<std::string> childEnvironment(std::vector<std::string> entries,
+                                          const std::string& programDirectory,
+                                          const ShellDefaults& shell) {
+  bool sawPath = false;
+  for (std::string& entry : entries) {
+    if (setsVariable(entry, "PATH", shell.namesIgnoreCase)) {
+      sawPath = true;
+      entry += shell.pathSeparator + programDirectory;
+    }
+  }
+  if (!sawPath) {
+    entries.push_back("PATH=" + shell.defaultPath + shell.pathSeparator + programDirectory);
+  }
+  return entries;
+}
+
+class HostCommandRunner : public CommandRunner {
+ public:
+  explicit HostCommandRunner(std::string programDirectory)
+      : programDirectory_(std::move(programDirectory)) {}
+
+ protected:
+  // COMSPEC, looked for on PATH, with "/C" and the whole text; else the host's processor.
+  void execute(std::string_view command, Location location) override {
+    const ShellDefaults shell = hostShellDefaults();
+    ProcessStart start;
+    if (std::optional<std::string> comspec = hostVariable("COMSPEC")) {
+      start.arguments = {*comspec, "/C", std::string(command)};
+      start.searchPath = true;
+    } else {
+      start.arguments = {shell.processor, shell.option, std::string(command)};
+    }
+    start.environment = childEnvironment(hostEnvironment(), programDirectory_, shell);
+    spawnAndWait(start, location);
+  }
+
+ private:
+  std::string programDirectory_;
+};
+
+}  // namespace
+
+void CommandRunner::run(std::string_view command, Location location) {
+  if (command.size() > kMaxCommandText) {
+    throw RunFailure(FailureCode::kIllegalFunctionCall, location);
+  }
+  execute(command, location);
+}
+
+std::unique_ptr<CommandRunner> makeHostCommandRunner(std::string programDirectory) {
+  return std::make_unique<HostCommandRunner>(std::move(programDirectory));
+}
+
+}  // namespace ranklist::platform

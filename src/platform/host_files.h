@@ -1,0 +1,88 @@
+#pragma once
+// The host's file and folder calls, under the file table and the path lookup.
+//
+// This is the one interface each host folder implements (platform/posix, and
+// platform/windows beside it): paths are the host paths that the lookup
+// (platform/host_path.h) found, and every call turns the host's own errors
+// into RunFailure codes for its operation, so nothing above it sees a host
+// error number. Tuning that only pays on one host (how a file is opened,
+// replaced or let go of) lives with that host's implementation.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/failure.h"
+
+namespace ranklist::platform {
+
+// An open host file; only the host gives its value meaning.
+struct HostHandle {
+  std::intptr_t value = -1;
+};
+
+// How a file that exists is replaced when it is opened for writing.
+enum class Replace {
+  // Emptied in place: the same file, with its links, owner and mode.
+  kTruncate,
+  // For the program's own scratch files: the host may make a plain file of ours anew under
+  // its name (same mode) instead of emptying it, where that is cheaper for what follows;
+  // anything else is emptied in place.
+  kFresh,
+};
+
+// What the host knows of a path.
+struct HostEntry {
+  bool named = false;   // an entry of that name exists (a link leading nowhere included)
+  bool exists = false;  // it leads to a file or folder
+  bool folder = false;
+  std::uint64_t volume = 0;  // with `index`, the file's identity on the host, when it exists
+  std::uint64_t index = 0;
+};
+
+class HostFiles {
+ public:
+  virtual ~HostFiles() = default;
+
+  // An existing file, for reading from its start: "File not found" when it is missing;
+  // a folder is refused with "Path/File access error".
+  virtual HostHandle openForReading(const std::string& path, Location location) = 0;
+  // A file of records, read-only on the host (a read-only file serves); created empty when
+  // missing and its folder exists. A folder is refused with "Path/File access error".
+  virtual HostHandle openForRecords(const std::string& path, Location location) = 0;
+  // A file for writing: created, or replaced as `replace` says.
+  virtual HostHandle openForWriting(const std::string& path, Replace replace,
+                                    Location location) = 0;
+
+  // Up to `size` bytes from the file's read position, which moves on; 0 at the end.
+  virtual std::size_t read(HostHandle file, char* buffer, std::size_t size, Location location) = 0;
+  // Up to `size` bytes at `offset`; fewer where the file ends.
+  virtual std::size_t readAt(HostHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                             Location location) = 0;
+  // The file's length in bytes on the host.
+  virtual std::uint64_t length(HostHandle file, Location location) = 0;
+  // Writes all of `bytes` at the file's end ("Disk full" when the host takes fewer).
+  virtual void write(HostHandle file, std::string_view bytes, Location location) = 0;
+
+  // Closes a file that was written; the host may report a failure only now.
+  virtual void close(HostHandle file, Location location) = 0;
+  // Lets go of a file that was read, or whose writing already failed; never fails.
+  virtual void release(HostHandle file) = 0;
+
+  // The names in a folder, "." and ".." left out; nothing when the folder may be searched
+  // but not listed. "Path not found" when it does not exist.
+  virtual std::optional<std::vector<std::string>> listFolder(const std::string& path,
+                                                             Location location) = 0;
+  virtual HostEntry entry(const std::string& path) = 0;
+  // The absolute form of a directory (as it is, when the host cannot resolve it).
+  virtual std::string absoluteDirectory(const std::string& directory) = 0;
+};
+
+// The running host's file calls.
+std::unique_ptr<HostFiles> makeHostFiles();
+
+}  // namespace ranklist::platform

@@ -1,0 +1,234 @@
+// The file calls of a POSIX host (platform/host_files.h), with the tuning that
+// pays on Linux: records read without access-time updates, scratch files made
+// anew instead of emptied, and large files let go of on a thread of their own.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "platform/host_files.h"
+#include "platform/posix/host_errors.h"
+
+namespace ranklist::platform {
+
+namespace {
+
+// From this size on, a file is let go of on a thread of its own (PosixFiles::letGo).
+constexpr off_t kLargeFile = off_t{4} << 20;
+
+int fdOf(HostHandle file) { return static_cast<int>(file.value); }
+HostHandle handleOf(int fd) { return HostHandle{fd}; }
+
+int openOrFail(const std::string& path, int flags, FailureCode missing, FailureCode fallback,
+               Location location) {
+  for (;;) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno == ENOENT) throw RunFailure(missing, location);
+    throwErrno(errno, fallback, location);
+  }
+}
+
+// Remakes the plain file at `path` empty, keeping its mode; -1 where it is not a plain file
+// of ours that we may write, changing nothing then (or, should the new file fail, leaving
+// the name free for the caller's plain open to report why). `held` gets the old file, still
+// open, for the caller to let go of.
+int remakePlainFile(const std::string& path, int& held) {
+  struct stat old;
+  if (::lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 ||
+      old.st_uid != ::geteuid()) {
+    return -1;
+  }
+  // A file we may not write must still refuse the run, as emptying it would.
+  const int previous = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (previous < 0) return -1;
+  if (::unlink(path.c_str()) != 0) {
+    ::close(previous);
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    ::close(previous);
+    return -1;
+  }
+  held = previous;
+  [[maybe_unused]] const int kept = ::fchmod(fd, old.st_mode & 07777);
+  struct stat made;
+  if (::fstat(fd, &made) == 0 && made.st_gid != old.st_gid) {
+    [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  return fd;
+}
+
+// A folder opens for reading on the host; the program treats it as refused.
+void refuseFolder(int fd, Location location) {
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw RunFailure(FailureCode::kPathFileAccessError, location);
+  }
+}
+
+class PosixFiles : public HostFiles {
+ public:
+  HostHandle openForReading(const std::string& path, Location location) override {
+    int fd = openOrFail(path, O_RDONLY, FailureCode::kFileNotFound, FailureCode::kFileNotFound,
+                        location);
+    refuseFolder(fd, location);
+    return handleOf(fd);
+  }
+
+  HostHandle openForRecords(const std::string& path, Location location) override {
+    int fd = -1;
+    // The records are only read: asking the host not to note each read's access time saves a
+    // little on every record. Only the file's owner may ask; anyone else reads it plainly.
+    int flags = O_RDONLY | O_CLOEXEC | O_NOATIME;
+    for (;;) {
+      fd = ::open(path.c_str(), flags);
+      if (fd >= 0) break;
+      if (errno == EINTR) continue;
+      if (errno == EPERM && (flags & O_NOATIME) != 0) {
+        flags &= ~O_NOATIME;
+        continue;
+      }
+      if (errno != ENOENT) throwErrno(errno, FailureCode::kPathFileAccessError, location);
+      // Missing: create it empty, and read it like any other.
+      fd = openOrFail(path, O_RDONLY | O_CREAT, FailureCode::kPathNotFound,
+                      FailureCode::kPathFileAccessError, location);
+      break;
+    }
+    refuseFolder(fd, location);
+    return handleOf(fd);
+  }
+
+  HostHandle openForWriting(const std::string& path, Replace replace, Location location) override {
+    // A scratch file that the next step replaces anyway is made anew rather than emptied:
+    // ext4 writes a truncated file out at its close, which a fresh one is spared.
+    int held = -1;
+    int fd = replace == Replace::kFresh ? remakePlainFile(path, held) : -1;
+    if (held >= 0) letGo(held);
+    if (fd < 0) {
+      fd = openOrFail(path, O_WRONLY | O_CREAT | O_TRUNC, FailureCode::kPathNotFound,
+                      FailureCode::kTooManyFiles, location);
+    }
+    return handleOf(fd);
+  }
+
+  std::size_t read(HostHandle file, char* buffer, std::size_t size, Location location) override {
+    for (;;) {
+      ssize_t got = ::read(fdOf(file), buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throwErrno(errno, FailureCode::kPathFileAccessError, location);
+    }
+  }
+
+  std::size_t readAt(HostHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                     Location location) override {
+    ssize_t got;
+    do {
+      got = ::pread(fdOf(file), buffer, size, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throwErrno(errno, FailureCode::kPathFileAccessError, location);
+    return static_cast<std::size_t>(got);
+  }
+
+  std::uint64_t length(HostHandle file, Location location) override {
+    struct stat info;
+    if (::fstat(fdOf(file), &info) != 0) {
+      throwErrno(errno, FailureCode::kPathFileAccessError, location);
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  void write(HostHandle file, std::string_view bytes, Location location) override {
+    while (!bytes.empty()) {
+      ssize_t put = ::write(fdOf(file), bytes.data(), bytes.size());
+      if (put > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+        continue;
+      }
+      if (put < 0 && errno == EINTR) continue;
+      // A write that takes nothing is a full disk.
+      throwErrno(put == 0 ? ENOSPC : errno, FailureCode::kPathFileAccessError, location);
+    }
+  }
+
+  void close(HostHandle file, Location location) override {
+    if (::close(fdOf(file)) != 0 && errno != EINTR) {
+      throwErrno(errno, FailureCode::kPathFileAccessError, location);
+    }
+  }
+
+  void release(HostHandle file) override { letGo(fdOf(file)); }
+
+  std::optional<std::vector<std::string>> listFolder(const std::string& path,
+                                                     Location location) override {
+    DIR* listing = ::opendir(path.c_str());
+    if (listing == nullptr) {
+      if (errno == ENOENT || errno == ENOTDIR) {
+        throw RunFailure(FailureCode::kPathNotFound, location);
+      }
+      return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* item = ::readdir(listing)) {
+      std::string name = item->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(listing);
+    return names;
+  }
+
+  HostEntry entry(const std::string& path) override {
+    HostEntry found;
+    struct stat info;
+    found.named = ::lstat(path.c_str(), &info) == 0;
+    if (found.named && ::stat(path.c_str(), &info) == 0) {
+      found.exists = true;
+      found.folder = S_ISDIR(info.st_mode);
+      found.volume = static_cast<std::uint64_t>(info.st_dev);
+      found.index = static_cast<std::uint64_t>(info.st_ino);
+    }
+    return found;
+  }
+
+  std::string absoluteDirectory(const std::string& directory) override {
+    char resolved[PATH_MAX];
+    if (::realpath(directory.c_str(), resolved) != nullptr) return resolved;
+    return directory;
+  }
+
+ private:
+  // Closes a file that was read or replaced, whose close cannot fail. The last close of a
+  // large file makes the host free its cached pages (and its disk blocks, once nothing
+  // names it), tens of milliseconds for a large board's work file, so a large one is closed
+  // on a thread of its own while the run goes on; the previous such thread is joined first.
+  void letGo(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || info.st_size < kLargeFile) {
+      ::close(fd);
+      return;
+    }
+    try {
+      letGoThread_ = std::jthread([fd] { ::close(fd); });  // waits for the one before
+    } catch (const std::system_error&) {
+      ::close(fd);
+    }
+  }
+
+  std::jthread letGoThread_;  // joined before the next one starts and with the host
+};
+
+}  // namespace
+
+std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<PosixFiles>(); }
+
+}  // namespace ranklist::platform

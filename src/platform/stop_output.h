@@ -1,0 +1,16 @@
+#pragma once
+// Where the failure stop writes, and what it asks of the host.
+
+#include <string_view>
+
+namespace ranklist::platform {
+
+class StopOutput {
+ public:
+  virtual ~StopOutput() = default;
+  virtual void write(std::string_view bytes) = 0;  // straight to standard output
+  virtual bool interactive() = 0;                  // stdin and stdout both terminals
+  virtual void pause() = 0;                        // the brief pause before the last line end
+};
+
+}  // namespace ranklist::platform
