@@ -59,6 +59,7 @@ TEST(FileTable, OutputIsBufferedCreatedUnderTheCanonicalNameAndReplaces) {
 }
 
 TEST(FileTable, FreshOutputRemakesOnlyPlainFilesOfOurs) {
+  SKIP_WITHOUT_POSIX("remaking a plain file of ours, links and owners");
   namespace fs = std::filesystem;
   ScratchDir dir;
   // A plain file: made anew with its mode; a reader of the old one keeps it whole.
@@ -88,6 +89,7 @@ TEST(FileTable, FreshOutputRemakesOnlyPlainFilesOfOurs) {
 }
 
 TEST(FileTable, FullDiskIsReportedAndTheNumberFreed) {
+  SKIP_WITHOUT_POSIX("/dev/full");
   ScratchDir dir;
   std::filesystem::create_symlink("/dev/full", dir / "FULL");
   FileTable files(dir.path());

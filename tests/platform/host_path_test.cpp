@@ -34,6 +34,7 @@ TEST(HostPath, ComponentsMatchByNameForm) {
 }
 
 TEST(HostPath, ExactSpellingWinsAmongSeveralMatches) {
+  SKIP_WITHOUT_POSIX("several names differing only in letter case");
   ScratchDir dir;
   const std::unique_ptr<HostFiles> host = makeHostFiles();
   for (const char* name : {"users", "Users", "USERS", "uSers"}) writeFile(dir / name, name);
@@ -45,6 +46,7 @@ TEST(HostPath, ExactSpellingWinsAmongSeveralMatches) {
 }
 
 TEST(HostPath, SameFileByPathOrInode) {
+  SKIP_WITHOUT_POSIX("symbolic and hard links");
   ScratchDir dir;
   const std::unique_ptr<HostFiles> host = makeHostFiles();
   writeFile(dir / "USERS", "x");

@@ -167,6 +167,7 @@ TEST(ScanUserFile, MissingWorkFileNamedAsUserFileIsAlreadyOpen) {
 }
 
 TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
+  SKIP_WITHOUT_POSIX("/dev/full");
   struct Case {
     int records;
     bool atWrite;  // else the lines still fit the buffer and the close fails
