@@ -3,8 +3,10 @@
 // The work file must hold one line per qualifying record, in order (the
 // qualifying tests restated here), each line the fixed layout: calls text in
 // columns 1-5, uploads in 15-20, downloads in 29-34 (right-justified, the
-// rest blanks), the 31 name bytes unchanged in 43-73, blanks to the next
-// print zone by the column-counter rule, the 24 extra bytes and CR LF.
+// rest blanks), the 31 name bytes in 43-73, blanks to the next print zone by
+// the column-counter rule, the 24 extra bytes and CR LF. The name and extra
+// bytes are unchanged but for 10, 13 and 26, written as blanks, so no line
+// holds a line feed, a carriage return or a byte 26 before its own CR LF.
 //
 // Input: [length of excludedName] [excludedName] [user file bytes...].
 
@@ -58,26 +60,34 @@ FUZZ_UNTRACED bool qualifying(std::string_view name, std::string_view excluded) 
   return !holdsExcluded && name.substr(0, 4) != "    " && name.substr(0, 3) != "NEW";
 }
 
-// Blanks after the name: to the next multiple of 14 of a counter that starts
-// at 42, counts bytes of 32 and above, and goes back to 0 at a CR.
+// A caller's text as the work line holds it: 10, 13 and 26 as blanks.
+FUZZ_UNTRACED std::string callerText(std::string_view text) {
+  std::string written(text);
+  for (char& c : written) {
+    if (c == '\n' || c == '\r' || c == '\x1a') c = ' ';
+  }
+  return written;
+}
+
+// Blanks after the name as written: to the next multiple of 14 of a counter
+// that starts at 42 and counts bytes of 32 and above.
 FUZZ_UNTRACED std::size_t blanksAfterName(std::string_view name) {
   std::size_t column = 42;
   for (char c : name) {
-    if (c == '\r') column = 0;
     if (static_cast<unsigned char>(c) >= 32) ++column;
   }
   return 14 - column % 14;
 }
 
 FUZZ_UNTRACED std::string expectedLine(std::string_view record) {
-  const std::string_view name = record.substr(0, kName);
+  const std::string name = callerText(record.substr(0, kName));
   std::string line = countText(countAt(record, 48), 5) + std::string(9, ' ');
   line += countText(countAt(record, 124), 6) + std::string(8, ' ');
   line += countText(countAt(record, 122), 6) + std::string(8, ' ');
   FUZZ_CHECK(line.size() == 42);
   line += name;
   line += std::string(blanksAfterName(name), ' ');
-  line += record.substr(62, 24);
+  line += callerText(record.substr(62, 24));
   return line + "\r\n";
 }
 
@@ -121,6 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!qualifying(record.substr(0, kName), excluded)) continue;
     const std::string line = expectedLine(record);
     FUZZ_CHECK(work.compare(at, line.size(), line) == 0);
+    // Nothing before the line's own end can end or split it.
+    const std::string_view body = std::string_view(work).substr(at, line.size() - 2);
+    FUZZ_CHECK(body.find_first_of(std::string_view("\n\r\x1a", 3)) == std::string_view::npos);
     at += line.size();
   }
   FUZZ_CHECK(at == work.size());

@@ -8,6 +8,7 @@ int failStop(const RunFailure& failure, platform::FileTable& files, platform::Sc
              platform::StopOutput& output) {
   screen.flush();  // what the screen was given comes before the report
   output.write(formatReport(failure.code(), failure.location()));
+  files.abandonReplacements();  // a failed run puts no new bulletin in place
   for (int number = 1; number <= platform::kFileNumbers; ++number) {
     try {
       files.close(number, loc::failStopClose(number));

@@ -3,7 +3,8 @@
 //
 // It writes the report line on standard output, closes every open file
 // (writing out their buffers; a close that fails is reported the same way and
-// the rest are still closed), adds "Hit any key to return to system" when
+// the rest are still closed; files to be replaced whole are removed instead of
+// put in place), adds "Hit any key to return to system" when
 // standard input and output are both terminals (without reading a key), and
 // gives the exit status: the failure's code, so a failure never reads as
 // success.

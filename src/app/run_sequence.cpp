@@ -11,6 +11,9 @@ namespace ranklist::app {
 
 void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
                           platform::Clock& clock, platform::CommandRunner& commands) {
+  // Runs in one folder never overlap: each holds the configuration file's lock, which no
+  // reader notices, for its whole length; a second run waits here, then runs.
+  files.holdLock(config::kConfigFileName, loc::kStartClose);
   files.close(1, loc::kStartClose);
   const config::Configuration config = config::loadConfiguration(files);
   showBanner(screen);

@@ -8,8 +8,8 @@
 
 namespace ranklist::app {
 
-// Loads the configuration, shows the banner, scans the user file, builds the
-// three rankings, writes the bulletin and closes every file. Each step is
+// Waits for the folder's lock (on RANKLIST.CFG), loads the configuration, shows the banner, scans
+// the user file, builds the three rankings, writes the bulletin and closes every file. Each step is
 // handed what it uses; what it makes is passed on from here. Any failure
 // propagates as RunFailure; nothing here catches it.
 void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,

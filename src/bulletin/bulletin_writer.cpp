@@ -46,8 +46,10 @@ void openBulletins(platform::FileTable& files, const config::Configuration& conf
     clash = clash || platform::sameHostFile(plain, input) || platform::sameHostFile(colour, input);
   }
   if (clash) throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kBulletinSameFile);
-  files.openOutput(kPlainNumber, plainPath, loc::kBulletinOpenPlain);
-  files.openOutput(kColourNumber, colourPath, loc::kBulletinOpenColour);
+  // Both are replaced whole at the run's last close, so a node showing a bulletin meanwhile
+  // reads the old one or the new one, never a part; a failed run leaves the old ones.
+  files.openOutput(kPlainNumber, plainPath, loc::kBulletinOpenPlain, platform::Replace::kWhole);
+  files.openOutput(kColourNumber, colourPath, loc::kBulletinOpenColour, platform::Replace::kWhole);
 }
 
 // Each title reads the date anew, so a run passing midnight may show two dates.

@@ -35,8 +35,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 // The Unicode code point shown for a byte.
 char32_t cp437Glyph(unsigned char byte) { return kGlyphs[byte]; }
 
-}  // namespace
-
+// Appends the UTF-8 bytes of `glyph` (below U+10000) to `out`.
 void appendUtf8(std::string& out, char32_t glyph) {
   if (glyph < 0x80) {
     out.push_back(static_cast<char>(glyph));
@@ -49,6 +48,8 @@ void appendUtf8(std::string& out, char32_t glyph) {
     out.push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
   }
 }
+
+}  // namespace
 
 std::string cp437ToUtf8(std::string_view bytes) {
   std::string out;

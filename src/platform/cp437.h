@@ -8,9 +8,6 @@
 
 namespace ranklist::platform {
 
-// Appends the UTF-8 bytes of `glyph` (below U+10000) to `out`.
-void appendUtf8(std::string& out, char32_t glyph);
-
 // The UTF-8 text of code page 437 bytes.
 std::string cp437ToUtf8(std::string_view bytes);
 

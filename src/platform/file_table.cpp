@@ -31,6 +31,8 @@ struct FileTable::Slot {
   SlotKind kind = SlotKind::kFree;
   HostHandle handle;
   HostFile file;
+  bool whole = false;  // opened with Replace::kWhole
+  std::string beside;  // where it is written, when not in place
   std::unique_ptr<TextLineReader> reader;
   std::string pending;  // output not yet written
 };
@@ -41,6 +43,7 @@ FileTable::FileTable(const std::string& currentDirectory, std::unique_ptr<HostFi
 }
 
 FileTable::~FileTable() {
+  abandonReplacements();  // only a close of the run's own puts bulletins in place
   for (int number = 1; number <= kFileNumbers; ++number) {
     try {
       close(number, Location{});
@@ -48,6 +51,12 @@ FileTable::~FileTable() {
       // Nothing is left to report to at this point.
     }
   }
+  if (locked_) host_->release(lock_);
+}
+
+void FileTable::holdLock(std::string_view path, Location location) {
+  if (locked_) return;
+  locked_ = host_->lockExclusive(resolve(path, location).path, lock_);
 }
 
 HostFile FileTable::resolve(std::string_view path, Location location) const {
@@ -89,7 +98,12 @@ void FileTable::openOutput(int number, std::string_view path, Location location,
       throw RunFailure(FailureCode::kFileAlreadyOpen, location);
     }
   }
-  slot.handle = host_->openForWriting(file.path, replace, location);
+  if (replace == Replace::kWhole) {
+    slot.handle = host_->openReplacement(file.path, slot.beside, location);
+    slot.whole = true;
+  } else {
+    slot.handle = host_->openForWriting(file.path, replace, location);
+  }
   slot.kind = SlotKind::kOutput;
   slot.file = std::move(file);
   slot.pending.reserve(2 * kWriteBuffer);
@@ -142,7 +156,10 @@ void FileTable::flush(Slot& slot, Location location, std::size_t unit) {
   } catch (const RunFailure&) {
     // A failed write closes the file at once, without the rest.
     host_->release(slot.handle);
+    const bool whole = slot.whole;
+    if (whole) dropReplacement(slot);
     slot = Slot{};
+    if (whole) settleReplacements(location);
     throw;
   }
   slot.pending.erase(0, size);
@@ -154,11 +171,61 @@ void FileTable::close(int number, Location location) {
   if (slot.kind == SlotKind::kOutput) flush(slot, location, 1);  // frees the slot if it fails
   const HostHandle handle = slot.handle;
   const bool wasOutput = slot.kind == SlotKind::kOutput;
+  Slot closing = std::move(slot);
   slot = Slot{};
-  if (wasOutput) {
-    host_->close(handle, location);
-  } else {
+  if (!wasOutput) {
     host_->release(handle);
+    return;
+  }
+  if (!closing.whole) {
+    host_->close(handle, location);
+    return;
+  }
+  try {
+    host_->close(handle, location);
+  } catch (const RunFailure&) {
+    dropReplacement(closing);
+    settleReplacements(location);
+    throw;
+  }
+  if (replacementsFailed_) {
+    dropReplacement(closing);
+  } else if (!closing.beside.empty()) {
+    waiting_.push_back({closing.beside, closing.file.path});
+  }
+  settleReplacements(location);
+}
+
+void FileTable::abandonReplacements() {
+  replacementsFailed_ = true;
+  settleReplacements(Location{});
+}
+
+void FileTable::dropReplacement(const Slot& slot) {
+  if (!slot.beside.empty()) host_->discard(slot.beside);
+  replacementsFailed_ = true;
+}
+
+void FileTable::settleReplacements(Location location) {
+  for (const auto& slot : slots_) {
+    if (slot->kind == SlotKind::kOutput && slot->whole) return;  // the group is not complete
+  }
+  std::vector<Waiting> group = std::move(waiting_);
+  waiting_.clear();
+  const bool failed = replacementsFailed_;
+  replacementsFailed_ = false;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (failed) {
+      host_->discard(group[i].beside);
+      continue;
+    }
+    try {
+      host_->putInPlace(group[i].beside, group[i].target, location);
+    } catch (const RunFailure&) {
+      for (std::size_t rest = i + 1; rest < group.size(); ++rest)
+        host_->discard(group[rest].beside);
+      throw;
+    }
   }
 }
 

@@ -7,6 +7,12 @@
 //
 // Paths are brought into the name form and found on the host (host_path.h)
 // relative to the table's current directory.
+//
+// Files opened with Replace::kWhole form one group: each is written beside its
+// old file, and all are put in place together at the close that leaves none
+// of them open, provided none failed and the group was not abandoned;
+// otherwise what was written beside is removed and the old files stay as they
+// were.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/host_path.h"
@@ -39,6 +46,11 @@ class FileTable {
 
   // Finds a path on the host without opening it.
   HostFile resolve(std::string_view path, Location location) const;
+
+  // Waits for the exclusive lock of the existing file `path` and holds it as long as the
+  // table lives (or the process). Where the file is missing or cannot be locked nothing
+  // is held and nothing fails: the file's own open reports what is wrong with it.
+  void holdLock(std::string_view path, Location location);
 
   // Opens an existing file for reading lines ("File not found" when missing).
   void openInput(int number, std::string_view path, Location location);
@@ -68,8 +80,13 @@ class FileTable {
   void write(int number, std::string_view bytes, Location location);
 
   // Closes one number (writing its buffer out); a free number does nothing.
-  // The number is free afterwards even when the close fails.
+  // The number is free afterwards even when the close fails. The close that
+  // leaves no kWhole file open puts the group in place (or removes it).
   void close(int number, Location location);
+
+  // The run has failed: no kWhole file is put in place any more; each is
+  // removed at its close.
+  void abandonReplacements();
 
   // Closes numbers 1 to 3 in order.
   void closeAll(Location location);
@@ -82,10 +99,24 @@ class FileTable {
   Slot& freeSlot(int number, Location location);
   // Writes out the pending bytes in whole multiples of `unit`; the rest stays pending.
   void flush(Slot& slot, Location location, std::size_t unit);
+  // A kWhole file that will not be put in place: removed, and the group with it.
+  void dropReplacement(const Slot& slot);
+  // After a kWhole file's close: once none is open, puts the group in place or removes it.
+  void settleReplacements(Location location);
+
+  // A file written beside `target`, closed, waiting for the rest of its group.
+  struct Waiting {
+    std::string beside;
+    std::string target;
+  };
 
   std::unique_ptr<HostFiles> host_;  // outlives the slots: it may still be letting files go
   std::string currentDirectory_;
   std::unique_ptr<Slot> slots_[kFileNumbers];
+  HostHandle lock_;
+  bool locked_ = false;
+  std::vector<Waiting> waiting_;
+  bool replacementsFailed_ = false;
 };
 
 // The next line of the file open for reading on `number` (platform/text_line.h).

@@ -33,6 +33,11 @@ enum class Replace {
   // its name (same mode) instead of emptying it, where that is cheaper for what follows;
   // anything else is emptied in place.
   kFresh,
+  // Replaced whole (the bulletins): where the old file is a plain file of ours with one
+  // name that we may write, or there is none, the new one is written beside it and put in
+  // its place only when told (FileTable::close); a link, a second name, another owner's or
+  // a read-only file is emptied in place, as kTruncate.
+  kWhole,
 };
 
 // What the host knows of a path.
@@ -67,6 +72,25 @@ class HostFiles {
   virtual std::uint64_t length(HostHandle file, Location location) = 0;
   // Writes all of `bytes` at the file's end ("Disk full" when the host takes fewer).
   virtual void write(HostHandle file, std::string_view bytes, Location location) = 0;
+
+  // Opens a new file beside `path` that is to take its place whole (its host path in
+  // `beside`), where `path` is missing or a plain file of ours with one name that we may
+  // write; otherwise, or where nothing can be made beside it, opens `path` as kTruncate
+  // does, with `beside` left empty.
+  virtual HostHandle openReplacement(const std::string& path, std::string& beside,
+                                     Location location) = 0;
+  // Puts the closed file `beside` in the place of `path` at once: a reader sees the old
+  // file or the new one, never a part. On a failure `beside` is removed.
+  virtual void putInPlace(const std::string& beside, const std::string& path,
+                          Location location) = 0;
+  // Removes a file written beside that is not to be put in place; never fails.
+  virtual void discard(const std::string& beside) = 0;
+
+  // Waits for, and then holds, the exclusive advisory lock of the existing file `path`,
+  // which readers and writers of the file never notice; false (and no lock) where the
+  // file cannot be opened or the host cannot lock it. The lock lasts until the handle in
+  // `held` is released, or the process ends however it ends.
+  virtual bool lockExclusive(const std::string& path, HostHandle& held) = 0;
 
   // Closes a file that was written; the host may report a failure only now.
   virtual void close(HostHandle file, Location location) = 0;

@@ -13,6 +13,19 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+// Whether a host entry's name stands for a component: the name, with a-z taken as A-Z,
+// is the component's canonical form. Nothing else is folded or cut, so "userfile.data"
+// is never "USERFILE.DAT".
+bool matchesForm(std::string_view name, std::string_view canonical) {
+  if (name.size() != canonical.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != canonical[i]) return false;
+  }
+  return true;
+}
+
 std::string parentOf(const std::string& directory) {
   std::size_t slash = directory.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return "/";
@@ -37,8 +50,7 @@ std::optional<std::string> findEntry(HostFiles& host, const std::string& directo
   }
   std::vector<std::string> matches;
   for (std::string& name : *names) {
-    std::optional<std::string> form = canonicalName(name);
-    if (form && *form == canonical && acceptable(name)) matches.push_back(std::move(name));
+    if (matchesForm(name, canonical) && acceptable(name)) matches.push_back(std::move(name));
   }
   if (matches.empty()) return std::nullopt;
   for (const std::string& preferred : {written, canonical}) {

@@ -2,13 +2,14 @@
 // Finds a name-form path on the host file system, whose names may be long
 // and whose letter case matters.
 //
-// Each component is matched against the entries of its directory by name
-// form: an entry matches when its own name, brought into the name form,
-// equals the component's form ("users" on disk matches "USERS"). Among
-// several matches the entry named exactly as written wins, then the one named
-// exactly in the canonical form, then the first in byte order. A last
-// component that matches nothing names a new file under its canonical
-// (upper-case) name.
+// Each component is matched against the entries of its directory without
+// regard to letter case: an entry matches when its name, with a-z taken as
+// A-Z, equals the component's canonical form ("users" on disk matches
+// "USERS"). Nothing else is folded or cut: "userfile.data" on disk is never
+// "USERFILE.DAT". Among several matches the entry named exactly as written
+// wins, then the one named exactly in the canonical form, then the first in
+// byte order. A last component that matches nothing names a new file under
+// its canonical (upper-case) name.
 
 #include <cstdint>
 #include <string>

@@ -7,8 +7,9 @@
 namespace ranklist::users {
 
 // Opens the user file (config.userFilePath) on number 1 and the work file on
-// number 3, writes a work line for each record that qualifies against
-// config.excludedName and returns with both open.
+// number 3 ("File already open" when the work file is the user file or
+// RANKLIST.CFG, before anything is written), writes a work line for each record that qualifies
+// against config.excludedName and returns with both open.
 void scanUserFile(platform::FileTable& files, const config::Configuration& config);
 
 }  // namespace ranklist::users

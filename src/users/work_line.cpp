@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "users/count_text.h"
@@ -13,15 +12,30 @@ namespace ranklist::users {
 namespace {
 
 constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kEndOfFileMark = 26;
 
-// The column counter after `bytes` were written starting at `column`.
+// The bytes of a caller's text that would end or split a line of the work file.
+constexpr bool breaksLine(char c) {
+  return c == kLineFeed || c == kCarriageReturn || c == kEndOfFileMark;
+}
+
+// Puts a caller's text at `at`, the bytes that would break its line as blanks.
+void putCallerText(char* at, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) at[i] = breaksLine(text[i]) ? ' ' : text[i];
+}
+
+void appendCallerText(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  putCallerText(out.data() + at, text);
+}
+
+// The column counter after `bytes` (with no byte that breaks a line) were written
+// starting at `column`.
 std::size_t advance(std::size_t column, std::string_view bytes) {
   for (char c : bytes) {
-    if (c == kCarriageReturn) {
-      column = 0;
-    } else if (static_cast<unsigned char>(c) >= 32) {
-      ++column;
-    }
+    if (static_cast<unsigned char>(c) >= 32) ++column;
   }
   return column;
 }
@@ -33,17 +47,20 @@ std::size_t padToZone(std::string& out, std::size_t column) {
   return column + blanks;
 }
 
-// Whether every byte of `text` advances the column counter by one.
+// Whether every byte of `text`, as written, advances the column counter by one.
 bool allPrintable(std::string_view text) {
   unsigned char lowest = 255;
   for (char c : text) lowest = std::min(lowest, static_cast<unsigned char>(c));
-  return lowest >= 32;
+  if (lowest >= 32) return true;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 32 || breaksLine(c); });
 }
 
 static_assert(kExtraColumn - 1 + kExtraBytes + 2 == kWorkLineLength &&
               kNameColumn - 1 + kNameBytes <= kExtraColumn - 1);
 
-// The line of a record whose name holds no byte below 32: every item at its fixed column.
+// The line of a record whose name holds no byte below 32 as written: every item at its
+// fixed column.
 void appendFixedLine(std::string& out, const UserRecord& record) {
   const std::size_t at = out.size();
   out.resize(at + kWorkLineLength, ' ');
@@ -51,8 +68,8 @@ void appendFixedLine(std::string& out, const UserRecord& record) {
   putCountText(line + kCallsColumn - 1, record.callCount(), kCallsTextWidth);
   putCountText(line + kUploadsColumn - 1, record.uploadCount(), kTransfersTextWidth);
   putCountText(line + kDownloadsColumn - 1, record.downloadCount(), kTransfersTextWidth);
-  std::memcpy(line + kNameColumn - 1, record.userName().data(), kNameBytes);
-  std::memcpy(line + kExtraColumn - 1, record.extraText().data(), kExtraBytes);
+  putCallerText(line + kNameColumn - 1, record.userName());
+  putCallerText(line + kExtraColumn - 1, record.extraText());
   line[kWorkLineLength - 2] = kCarriageReturn;
   line[kWorkLineLength - 1] = '\n';
 }
@@ -73,9 +90,10 @@ void appendWorkLine(std::string& out, const UserRecord& record) {
   column = padToZone(out, column + kTransfersTextWidth);
   appendCountText(out, record.downloadCount(), kTransfersTextWidth);
   column = padToZone(out, column + kTransfersTextWidth);
-  out.append(record.userName());
-  padToZone(out, advance(column, record.userName()));
-  out.append(record.extraText());
+  const std::size_t nameAt = out.size();
+  appendCallerText(out, record.userName());
+  padToZone(out, advance(column, std::string_view(out).substr(nameAt)));
+  appendCallerText(out, record.extraText());
   out.append("\r\n");
 }
 

@@ -4,11 +4,14 @@
 // this order, each of the first four followed by blanks up to the next zone
 // (every 14 columns), the last by CR LF.
 //
-// The rule keeps a column counter from 0: a byte of 32 or above advances it,
-// CR sets it to 0, any other byte below 32 leaves it; after an item
-// 14 - (counter mod 14) blanks are written. Every byte is written unchanged.
-// For a name without bytes below 32 the line is the 110-byte layout of
-// users/work_file_format.h; control bytes in a name only move what follows it.
+// A caller's texts (the name and the extra text) never break the line: their
+// bytes 10, 13 and 26 (line feed, carriage return, end-of-file mark) are
+// written as blanks; every other byte is written unchanged. The rule keeps a
+// column counter from 0: a byte written of 32 or above advances it, any other
+// byte below 32 leaves it; after an item 14 - (counter mod 14) blanks are
+// written. For a name without other bytes below 32 the line is the 110-byte
+// layout of users/work_file_format.h; other control bytes in a name only move
+// what follows it.
 
 #include <string>
 

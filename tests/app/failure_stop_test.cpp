@@ -13,6 +13,7 @@ namespace {
 using ranklist::testing::FakeStopOutput;
 using ranklist::testing::readFile;
 using ranklist::testing::TestRun;
+using ranklist::testing::writeFile;
 
 TEST(FailureReport, MessagesAndLocations) {
   EXPECT_EQ(formatReport(FailureCode::kFileNotFound, loc::kConfigOpen),
@@ -60,6 +61,22 @@ TEST(FailStop, ReportsClosesWritesBuffersOutAndReturnsTheCode) {
   EXPECT_FALSE(t.files.isOpen(1));
   EXPECT_FALSE(t.files.isOpen(2));
   EXPECT_EQ(t.sink.finishes, 1);
+}
+
+// Bulletins being replaced whole are written out and removed, never put in place.
+TEST(FailStop, PutsNothingInPlace) {
+  TestRun t;
+  writeFile(t.path("BLT5"), "old plain");
+  t.files.openOutput(1, "BLT5", Location{}, platform::Replace::kWhole);
+  t.files.openOutput(2, "BLT5C", Location{}, platform::Replace::kWhole);
+  t.files.write(1, "new plain", Location{});
+  t.files.write(2, "new colour", Location{});
+  FakeStopOutput output;
+  failStop(RunFailure(FailureCode::kOutOfStringSpace, Location{6, 7}), t.files, t.screen, output);
+  EXPECT_EQ(output.written, "\r\nOut of string space in module RANKLIST at address 0006:0007\r\n");
+  EXPECT_EQ(readFile(t.path("BLT5")), "old plain");
+  EXPECT_FALSE(std::filesystem::exists(t.path("BLT5C")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.dir.path()), {}), 1);
 }
 
 TEST(FailStop, ClosingLineOnlyWhenInteractive) {

@@ -85,8 +85,9 @@ TEST(WriteBulletin, RefusedNamesStopBeforeTheFilesAreTouched) {
        kFileAlreadyOpen, loc::kBulletinSameFile, ""},
       {"plain is a link to RANKLIST.CFG", "CFGLINK", "USERS.DAT", {{"CFGLINK", "-> RANKLIST.CFG"}},
        kFileAlreadyOpen, loc::kBulletinSameFile, ""},
+      // The plain one, opened first, is written beside the old and never put in place.
       {"colour name is a folder", "BLT5", "USERS.DAT", {{"BLT5", old}, {"BLT5C", "<dir>"}},
-       kPathFileAccessError, loc::kBulletinOpenColour, "BLT5"},
+       kPathFileAccessError, loc::kBulletinOpenColour, ""},
   };
   // clang-format on
   for (const RefusalCase& c : cases) {
@@ -114,6 +115,7 @@ TEST(WriteBulletin, RefusedNamesStopBeforeTheFilesAreTouched) {
     } else {
       ADD_FAILURE() << "the bulletin was written";
     }
+    t.files.abandonReplacements();  // as the failure stop does
     t.files.closeAll(loc::failStopClose(1));
     EXPECT_EQ(snapshot(t), expected);
   }
@@ -162,14 +164,17 @@ TEST(WriteBulletin, FullDiskFailsWhenTheTextIsWrittenOut) {
   SKIP_WITHOUT_POSIX("/dev/full");
   TestRun t;
   prepareBoard(t, "Board");
-  fs::create_symlink("/dev/full", t.path("BLT5"));
+  fs::create_symlink("/dev/full", t.path("BLT5"));  // a link: written in place
+  writeFile(t.path("BLT5C"), "old colour");
   writeBulletin(t.files, t.screen, t.clock, t.config,
                 t.rankings);  // the text is still in the buffer
   EXPECT_RUN_FAILURE(t.files.closeAll(loc::kEndCloseAll), FailureCode::kDiskFull);
   EXPECT_FALSE(t.files.isOpen(1));
   EXPECT_TRUE(t.files.isOpen(2));
+  // The colour one, written out beside, is removed: the old one stays.
   t.files.close(2, loc::failStopClose(2));
-  EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(boardOf(t)));
+  EXPECT_EQ(readFile(t.path("BLT5C")), "old colour");
+  EXPECT_EQ(snapshot(t).size(), 4u);  // RANKLIST.CFG, USERS.DAT, BLT5, BLT5C
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
 expect_status 61 $?
 expect_report "$S/out" "Disk full" 0007:0001
 expect_bytes "$S/err" ''
-expect_lines "$S/BLT5C" 22
+expect_missing "$S/BLT5C"  # a failed run puts no bulletin in place
 check_guarded
 
 scenario "bulletin folder not writable"

@@ -110,9 +110,9 @@ check_guarded
 
 # A full disk under each file the run writes. The work file's error surfaces
 # when the scan's last buffer is written out at the close; a bulletin's at
-# the final close; the other bulletin is still completed.
-for entry in "USERTEMP.PRN|0005:0003|" "BLT5|0007:0001|USERTEMP.PRN BLT5C" \
-  "BLT5C|0007:0001|USERTEMP.PRN BLT5"; do
+# the final close, and the other bulletin is then not put in place either.
+for entry in "USERTEMP.PRN|0005:0003|" "BLT5|0007:0001|USERTEMP.PRN" \
+  "BLT5C|0007:0001|USERTEMP.PRN"; do
   IFS='|' read -r name location complete <<<"$entry"
   scenario "full disk for $name"
   make_board "$S" 500
@@ -122,7 +122,8 @@ for entry in "USERTEMP.PRN|0005:0003|" "BLT5|0007:0001|USERTEMP.PRN BLT5C" \
   expect_report "$S" 61 "Disk full" "$location"
   # shellcheck disable=SC2086
   expect_same "$S" $complete
-  [ -n "$complete" ] || expect_missing "$S/BLT5"
+  [ "$name" = BLT5 ] || expect_missing "$S/BLT5"
+  [ "$name" = BLT5C ] || expect_missing "$S/BLT5C"
   check_guarded
 done
 

@@ -72,9 +72,9 @@ write_expected() {  # FILE
   {
     line "32768" " 12345" "    -1" "Alice Archer" "Boston, MA"
     line "12345" "     0" "  1234" "Bob Baker" "Austin, TX"
-    # ESC uncounted, CR back to 0: "YZ" and 20 blanks leave 22, so 6 blanks follow.
+    # ESC uncounted, CR written as a counted blank: 42 + 30 = 72, so 12 blanks follow.
     printf '%s         %s        %s        %-31s%s%-24s\r\n' \
-      " 1234" " -1234" " 32767" "$CONTROL_NAME" "      " "Reno, NV"
+      " 1234" " -1234" " 32767" "${CONTROL_NAME/$'\r'/ }" "            " "Reno, NV"
     line "   -1" "-12345" "     7" " Newton" "Salem, OR"
     line "    7" " 32767" "     0" "Zed Zero" ""
   } >"$1"

@@ -1,11 +1,17 @@
 #include "platform/file_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/text_line.h"
 #include "test_support.h"
@@ -153,6 +159,194 @@ TEST(FileTable, MissingRecordFileIsCreatedEmptyAndFoldersAreRefused) {
   EXPECT_RUN_FAILURE(files.openRecords(1, "NOPE\\USERS", Location{}), FailureCode::kPathNotFound);
   EXPECT_RUN_FAILURE(files.openRecords(1, "", Location{}), FailureCode::kBadFileNameOrNumber);
   EXPECT_FALSE(files.isOpen(1));
+}
+
+// The entries of a folder, sorted, so a file left beside shows.
+std::vector<std::string> entriesOf(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FileTable, WholeReplacementsGoInPlaceTogetherAtTheLastClose) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  writeFile(dir / "OLD", "old one");
+  fs::permissions(dir / "OLD",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::ifstream oldReader(dir / "OLD", std::ios::binary);  // a node showing the old one
+  FileTable files(dir.path());
+  files.openOutput(1, "old", Location{}, Replace::kWhole);
+  files.openOutput(2, "NEW", Location{}, Replace::kWhole);
+  files.write(1, "new one", Location{});
+  files.write(2, "new two", Location{});
+  files.close(1, Location{});  // written out beside, not yet in place
+  EXPECT_EQ(readFile(dir / "OLD"), "old one");
+  EXPECT_FALSE(fs::exists(dir / "NEW"));
+  files.close(2, Location{});  // the last of the group: both go in place
+  EXPECT_EQ(readFile(dir / "OLD"), "new one");
+  EXPECT_EQ(readFile(dir / "NEW"), "new two");
+  EXPECT_EQ(fs::status(dir / "OLD").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldReader), {}), "old one");
+  EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"NEW", "OLD"}));
+}
+
+// The host's calls, with writes that fail once `full` is set.
+class FillingHost : public HostFiles {
+ public:
+  bool full = false;
+  HostHandle openForReading(const std::string& p, Location l) override {
+    return host_->openForReading(p, l);
+  }
+  HostHandle openForRecords(const std::string& p, Location l) override {
+    return host_->openForRecords(p, l);
+  }
+  HostHandle openForWriting(const std::string& p, Replace r, Location l) override {
+    return host_->openForWriting(p, r, l);
+  }
+  HostHandle openReplacement(const std::string& p, std::string& beside, Location l) override {
+    return host_->openReplacement(p, beside, l);
+  }
+  void putInPlace(const std::string& b, const std::string& p, Location l) override {
+    host_->putInPlace(b, p, l);
+  }
+  void discard(const std::string& b) override { host_->discard(b); }
+  bool lockExclusive(const std::string& p, HostHandle& held) override {
+    return host_->lockExclusive(p, held);
+  }
+  std::size_t read(HostHandle f, char* b, std::size_t n, Location l) override {
+    return host_->read(f, b, n, l);
+  }
+  std::size_t readAt(HostHandle f, std::uint64_t o, char* b, std::size_t n, Location l) override {
+    return host_->readAt(f, o, b, n, l);
+  }
+  std::uint64_t length(HostHandle f, Location l) override { return host_->length(f, l); }
+  void write(HostHandle f, std::string_view bytes, Location l) override {
+    if (full && !bytes.empty()) throw RunFailure(FailureCode::kDiskFull, l);
+    host_->write(f, bytes, l);
+  }
+  void close(HostHandle f, Location l) override { host_->close(f, l); }
+  void release(HostHandle f) override { host_->release(f); }
+  std::optional<std::vector<std::string>> listFolder(const std::string& p, Location l) override {
+    return host_->listFolder(p, l);
+  }
+  HostEntry entry(const std::string& p) override { return host_->entry(p); }
+  std::string absoluteDirectory(const std::string& d) override {
+    return host_->absoluteDirectory(d);
+  }
+
+ private:
+  std::unique_ptr<HostFiles> host_ = makeHostFiles();
+};
+
+// A group one of whose files fails, or that the run abandons, puts nothing in place and
+// leaves nothing beside, whichever file it was and however the rest are closed.
+TEST(FileTable, AFailedOrAbandonedGroupLeavesTheOldFiles) {
+  enum class Fault { kFirstWriteOut, kSecondWriteOut, kAbandoned, kTableGone };
+  for (Fault fault :
+       {Fault::kFirstWriteOut, Fault::kSecondWriteOut, Fault::kAbandoned, Fault::kTableGone}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    ScratchDir dir;
+    writeFile(dir / "PLAIN", "old plain");
+    writeFile(dir / "COLOUR", "old colour");
+    {
+      auto owned = std::make_unique<FillingHost>();
+      FillingHost& host = *owned;
+      FileTable files(dir.path(), std::move(owned));
+      files.openOutput(1, "PLAIN", Location{}, Replace::kWhole);
+      files.openOutput(2, "COLOUR", Location{}, Replace::kWhole);
+      files.write(1, "new plain", Location{});
+      files.write(2, "new colour", Location{});
+      if (fault == Fault::kFirstWriteOut) {
+        host.full = true;
+        EXPECT_RUN_FAILURE(files.close(1, Location{}), FailureCode::kDiskFull);
+        host.full = false;
+        files.close(2, Location{});
+      } else if (fault == Fault::kSecondWriteOut) {
+        files.close(1, Location{});
+        host.full = true;
+        EXPECT_RUN_FAILURE(files.close(2, Location{}), FailureCode::kDiskFull);
+      } else if (fault == Fault::kAbandoned) {
+        files.abandonReplacements();
+        files.closeAll(Location{});
+      }
+      // kTableGone: the table goes with both open, as when the program stops on a fault.
+    }
+    EXPECT_EQ(readFile(dir / "PLAIN"), "old plain");
+    EXPECT_EQ(readFile(dir / "COLOUR"), "old colour");
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"COLOUR", "PLAIN"}));
+  }
+}
+
+// A link, a second name, another owner's or a read-only file is written in place.
+TEST(FileTable, WholeReplacementOfFilesNotOursAloneIsInPlace) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  writeFile(dir / "TARGET", "old target");
+  fs::create_symlink(dir / "TARGET", dir / "LINK");
+  writeFile(dir / "SHARED", "old shared");
+  fs::create_hard_link(dir / "SHARED", dir / "OTHER");
+  std::vector<std::string> names = {"LINK", "SHARED"};
+  if (::geteuid() == 0) {  // root may write these; anyone else is refused, as before
+    writeFile(dir / "RDONLY", "old read-only");
+    fs::permissions(dir / "RDONLY", fs::perms::owner_read);
+    writeFile(dir / "NOBODYS", "old nobody's");
+    ASSERT_EQ(::chown((dir / "NOBODYS").c_str(), 65534, 65534), 0);
+    names.insert(names.end(), {"RDONLY", "NOBODYS"});
+  }
+  // In place: the same file (inode) as before, under every name it has.
+  auto inodeOf = [&](const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(::stat((dir / name).c_str(), &info), 0);
+    return info.st_ino;
+  };
+  FileTable files(dir.path());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const ino_t before = inodeOf(name);
+    files.openOutput(1, name, Location{}, Replace::kWhole);
+    files.write(1, "new " + name, Location{});
+    files.close(1, Location{});
+    EXPECT_EQ(inodeOf(name), before);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "LINK"));
+  EXPECT_EQ(readFile(dir / "TARGET"), "new LINK");
+  EXPECT_EQ(readFile(dir / "OTHER"), "new SHARED");
+  if (::geteuid() == 0) {
+    EXPECT_EQ(readFile(dir / "RDONLY"), "new RDONLY");
+    EXPECT_EQ(fs::status(dir / "RDONLY").permissions(), fs::perms::owner_read);
+    EXPECT_EQ(readFile(dir / "NOBODYS"), "new NOBODYS");
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "NOBODYS").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+  }
+}
+
+// The lock of a file is held as long as the table that took it lives; another table
+// (as another run) waits for it. A missing file is no failure and holds nothing.
+TEST(FileTable, ALockWaitsForTheTableHoldingIt) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "x");
+  auto first = std::make_unique<FileTable>(dir.path());
+  first->holdLock("ranklist.cfg", Location{});
+  std::atomic<bool> secondHasIt = false;
+  std::thread second([&] {
+    FileTable other(dir.path());
+    other.holdLock("RANKLIST.CFG", Location{});
+    secondHasIt = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(secondHasIt);
+  first.reset();
+  second.join();
+  EXPECT_TRUE(secondHasIt);
+  FileTable missing(dir.path());
+  missing.holdLock("NOSUCH.CFG", Location{});
+  EXPECT_EQ(readFile(dir / "RANKLIST.CFG"), "x");
 }
 
 TEST(FileTable, InputRefusals) {

@@ -17,20 +17,51 @@ TEST(HostPath, ComponentsMatchByNameForm) {
   const std::unique_ptr<HostFiles> host = makeHostFiles();
   std::filesystem::create_directories(dir / "bbs/Data");
   writeFile(dir / "bbs/Data/users.dat", "");
-  writeFile(dir / "bbs/Data/bulletinsC", "");  // form BULLETIN.SC
+  writeFile(dir / "bbs/Data/bulletinsC", "");  // form BULLETIN.SC, but not that name
   const std::string root = host->absoluteDirectory(dir.path());
   auto resolve = [&](std::string_view path) {
     return resolveHostPath(*host, path, root, Location{});
   };
   EXPECT_EQ(resolve("BBS\\DATA\\USERS.DAT").path, root + "/bbs/Data/users.dat");
   EXPECT_TRUE(resolve("BBS\\DATA\\USERS.DAT").exists);
-  EXPECT_EQ(resolve("bbs/data/BULLETIN.SC").path, root + "/bbs/Data/bulletinsC");
+  EXPECT_EQ(resolve("bbs/data/BULLETIN.SC").path, root + "/bbs/Data/BULLETIN.SC");
+  EXPECT_FALSE(resolve("bbs/data/BULLETIN.SC").exists);
   EXPECT_EQ(resolve("BBS\\DATA\\NewFile.txt").path, root + "/bbs/Data/NEWFILE.TXT");
   EXPECT_FALSE(resolve("BBS\\DATA\\NewFile.txt").exists);
   EXPECT_EQ(resolve("BBS\\..\\BBS\\.\\DATA").path, root + "/bbs/Data");
   EXPECT_RUN_FAILURE(resolve("BBS\\NOPE\\USERS"), FailureCode::kPathNotFound);
   EXPECT_RUN_FAILURE(resolve("BBS\\DATA\\USERS.DAT\\X"), FailureCode::kPathNotFound);
   EXPECT_EQ(resolveHostPath(*host, "..\\X", root + "/bbs/Data", Location{}).path, root + "/bbs/X");
+}
+
+// Only letter case is ignored: a longer name that the path form would cut to the
+// wanted one is another file, never read or written for it.
+TEST(HostPath, OnlyLetterCaseIsIgnored) {
+  struct Case {
+    const char* onDisk;
+    const char* written;
+    const char* found;  // the entry the lookup gives
+  };
+  const std::vector<Case> cases = {
+      {"userfile.data", "USERFILE.DAT", "USERFILE.DAT"},
+      {"usertemp.prnold", "USERTEMP.PRN", "USERTEMP.PRN"},
+      {"bulletin.ansi", "bulletin.ans", "BULLETIN.ANS"},
+      {"bulletinsC", "bulletinsC", "BULLETIN.SC"},
+      {"longername", "LONGERNA.ME", "LONGERNA.ME"},
+      {"usertemp.prn", "USERTEMP.PRN", "usertemp.prn"},
+      {"UserTemp.Prn", "usertemp.prn", "UserTemp.Prn"},
+      {"blt5C", "BLT5C", "blt5C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.onDisk);
+    ScratchDir dir;
+    const std::unique_ptr<HostFiles> host = makeHostFiles();
+    writeFile(dir / c.onDisk, "x");
+    const std::string root = host->absoluteDirectory(dir.path());
+    const HostFile file = resolveHostPath(*host, c.written, root, Location{});
+    EXPECT_EQ(file.path, root + "/" + c.found);
+    EXPECT_EQ(file.exists, std::string(c.found) == c.onDisk);
+  }
 }
 
 TEST(HostPath, ExactSpellingWinsAmongSeveralMatches) {

@@ -166,6 +166,27 @@ TEST(ScanUserFile, MissingWorkFileNamedAsUserFileIsAlreadyOpen) {
   EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), "");  // created as the empty user file
 }
 
+// The work file never overwrites the configuration: a link or a second name of it is
+// refused at the work file's open, before anything is written.
+TEST(ScanUserFile, WorkFileThatIsTheConfigurationIsAlreadyOpen) {
+  for (bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "second name");
+    TestRun t;
+    const std::string config = "Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n";
+    writeFile(t.path("RANKLIST.CFG"), config);
+    writeFile(t.path("USERS.DAT"), userRecord("Ann"));
+    if (symbolic) {
+      std::filesystem::create_symlink("RANKLIST.CFG", t.path("usertemp.prn"));
+    } else {
+      std::filesystem::create_hard_link(t.path("RANKLIST.CFG"), t.path("USERTEMP.PRN"));
+    }
+    t.config.userFilePath = "USERS.DAT";
+    expectScanFailure(t, FailureCode::kFileAlreadyOpen, loc::kScanOpenWorkFile);
+    t.files.closeAll(Location{});
+    EXPECT_EQ(readFile(t.path("RANKLIST.CFG")), config);
+  }
+}
+
 TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
   SKIP_WITHOUT_POSIX("/dev/full");
   struct Case {

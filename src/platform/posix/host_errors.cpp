@@ -4,6 +4,8 @@
 
 namespace ranklist::platform {
 
+namespace {
+
 FailureCode codeForErrno(int error, FailureCode fallback) {
   switch (error) {
     case ENOSPC:
@@ -41,6 +43,8 @@ FailureCode codeForErrno(int error, FailureCode fallback) {
       return fallback;
   }
 }
+
+}  // namespace
 
 void throwErrno(int error, FailureCode fallback, Location location) {
   throw RunFailure(codeForErrno(error, fallback), location);

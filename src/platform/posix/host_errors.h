@@ -5,11 +5,9 @@
 
 namespace ranklist::platform {
 
-// The code for `error` (an errno value); `fallback` for errors that the
+// Throws the code for `error` (an errno value); `fallback` for errors that the
 // operation has no more specific code for (ENOENT included: its meaning
 // depends on the operation).
-FailureCode codeForErrno(int error, FailureCode fallback);
-
 [[noreturn]] void throwErrno(int error, FailureCode fallback, Location location);
 
 }  // namespace ranklist::platform

@@ -4,12 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -37,6 +39,22 @@ int openOrFail(const std::string& path, int flags, FailureCode missing, FailureC
   }
 }
 
+// Whether `old` is a plain file of ours with one name that we may write: one that may be
+// replaced by another file under its name without anyone but us noticing.
+bool replaceable(const std::string& path, const struct stat& old) {
+  return S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid() &&
+         (old.st_mode & S_IWUSR) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+// Gives the file `fd` the mode and group of `old`, as far as the host lets us.
+void keepModeAndGroup(int fd, const struct stat& old) {
+  [[maybe_unused]] const int kept = ::fchmod(fd, old.st_mode & 07777);
+  struct stat made;
+  if (::fstat(fd, &made) == 0 && made.st_gid != old.st_gid) {
+    [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+}
+
 // Remakes the plain file at `path` empty, keeping its mode; -1 where it is not a plain file
 // of ours that we may write, changing nothing then (or, should the new file fail, leaving
 // the name free for the caller's plain open to report why). `held` gets the old file, still
@@ -60,11 +78,7 @@ int remakePlainFile(const std::string& path, int& held) {
     return -1;
   }
   held = previous;
-  [[maybe_unused]] const int kept = ::fchmod(fd, old.st_mode & 07777);
-  struct stat made;
-  if (::fstat(fd, &made) == 0 && made.st_gid != old.st_gid) {
-    [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  }
+  keepModeAndGroup(fd, old);
   return fd;
 }
 
@@ -120,6 +134,60 @@ class PosixFiles : public HostFiles {
                       FailureCode::kTooManyFiles, location);
     }
     return handleOf(fd);
+  }
+
+  HostHandle openReplacement(const std::string& path, std::string& beside,
+                             Location location) override {
+    // The new file is made beside the old one under a hidden name that no path of the
+    // program can name (the path form refuses a leading dot), then renamed over it.
+    beside.clear();
+    struct stat old;
+    const bool exists = ::lstat(path.c_str(), &old) == 0;
+    if (!exists || replaceable(path, old)) {
+      const std::size_t slash = path.find_last_of('/');
+      const std::string stem = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." +
+                               std::to_string(::getpid()) + ".";
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + std::to_string(attempt);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+          if (exists) keepModeAndGroup(fd, old);
+          beside = name;
+          return handleOf(fd);
+        }
+        if (errno != EEXIST && errno != EINTR) break;
+      }
+    }
+    // In place, as a plain open for writing, which also reports why nothing could be made.
+    return openForWriting(path, Replace::kTruncate, location);
+  }
+
+  void putInPlace(const std::string& beside, const std::string& path, Location location) override {
+    if (::rename(beside.c_str(), path.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(beside.c_str());
+      throwErrno(error, FailureCode::kPathFileAccessError, location);
+    }
+  }
+
+  void discard(const std::string& beside) override { ::unlink(beside.c_str()); }
+
+  bool lockExclusive(const std::string& path, HostHandle& held) override {
+    // flock: the lock belongs to this open file, goes with the process however it ends,
+    // and the file being open only for reading is enough. The handle is never inherited
+    // by the commands we start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      ::close(fd);
+      return false;
+    }
+    held = handleOf(fd);
+    return true;
   }
 
   std::size_t read(HostHandle file, char* buffer, std::size_t size, Location location) override {
