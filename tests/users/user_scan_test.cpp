@@ -171,6 +171,9 @@ TEST(ScanUserFile, MissingWorkFileNamedAsUserFileIsAlreadyOpen) {
 TEST(ScanUserFile, WorkFileThatIsTheConfigurationIsAlreadyOpen) {
   for (bool symbolic : {true, false}) {
     SCOPED_TRACE(symbolic ? "symbolic link" : "second name");
+#ifdef _WIN32
+    if (symbolic) continue;  // a Windows build cannot make symbolic links
+#endif
     TestRun t;
     const std::string config = "Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n";
     writeFile(t.path("RANKLIST.CFG"), config);

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/windows/host_errors.h"
@@ -44,6 +46,58 @@ HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, Fail
   const DWORD error = ::GetLastError();
   if (isMissing(error)) throw RunFailure(missing, location);
   throwWindowsError(error, fallback, location);
+}
+
+// The folder lock's byte sits at this high half of an offset (2^62), past any real file.
+constexpr DWORD kLockOffsetHigh = DWORD{1} << 30;
+
+// Whether the existing entry `name` may be replaced by another file under its name without
+// anyone but us noticing: a plain file with one name, not read-only, that we may write.
+bool replaceable(const std::wstring& name, DWORD attributes) {
+  constexpr DWORD kNotPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+  if ((attributes & kNotPlain) != 0) return false;
+  const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool oneName = ::GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
+  ::CloseHandle(file);
+  return oneName;
+}
+
+// Writes the bytes of the file `from` over the file `to` from its start and ends it there;
+// ERROR_SUCCESS, or the error that stopped it.
+DWORD copyOver(const std::wstring& from, const std::wstring& to) {
+  const HANDLE source = ::CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (source == INVALID_HANDLE_VALUE) return ::GetLastError();
+  const HANDLE target = ::CreateFileW(to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD error = target == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  while (error == ERROR_SUCCESS) {
+    DWORD got = 0;
+    if (!::ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      error = ::GetLastError();
+      break;
+    }
+    if (got == 0) {
+      if (!::SetEndOfFile(target)) error = ::GetLastError();
+      break;
+    }
+    DWORD put = 0;
+    if (!::WriteFile(target, buffer.data(), got, &put, nullptr)) {
+      error = ::GetLastError();
+    } else if (put != got) {
+      error = ERROR_DISK_FULL;
+    }
+  }
+  if (target != INVALID_HANDLE_VALUE && !::CloseHandle(target) && error == ERROR_SUCCESS) {
+    error = ::GetLastError();
+  }
+  ::CloseHandle(source);
+  return error;
 }
 
 class WindowsFiles : public HostFiles {
@@ -110,6 +164,74 @@ class WindowsFiles : public HostFiles {
       if (put == 0) throw RunFailure(FailureCode::kDiskFull, location);
       bytes.remove_prefix(put);
     }
+  }
+
+  // The new file is made beside the old one under a hidden name that no path of the program
+  // can name (the path form refuses a leading dot), where the old one is missing or a plain
+  // file (no folder, link or second name, not read-only) that we may write.
+  HostHandle openReplacement(const std::string& path, std::string& beside,
+                             Location location) override {
+    beside.clear();
+    const std::wstring name = wideFromCp437(path);
+    const DWORD attributes = attributesOf(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || replaceable(name, attributes)) {
+      const std::size_t slash = path.find_last_of("/\\");
+      const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+      const std::string stem = path.substr(0, start) + "." + path.substr(start) + "." +
+                               std::to_string(::GetCurrentProcessId()) + ".";
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = stem + std::to_string(attempt);
+        const HANDLE file =
+            ::CreateFileW(wideFromCp437(candidate).c_str(), GENERIC_WRITE | DELETE, kShareAll,
+                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+          beside = candidate;
+          return hostHandle(file);
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) break;
+      }
+    }
+    // In place, as a plain open for writing, which also reports why nothing could be made.
+    return openForWriting(path, Replace::kTruncate, location);
+  }
+
+  // ReplaceFileW keeps the old file's attributes and security; where there is no old file, a
+  // move. Where Windows refuses (a node holds the old bulletin open without delete sharing;
+  // wine refuses whenever it is open), the new bytes are written over the old file in place
+  // and the file beside removed.
+  void putInPlace(const std::string& beside, const std::string& path, Location location) override {
+    const std::wstring from = wideFromCp437(beside);
+    const std::wstring to = wideFromCp437(path);
+    const bool exists = attributesOf(to) != INVALID_FILE_ATTRIBUTES;
+    const bool moved =
+        exists ? ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                nullptr, nullptr) != 0
+               : ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (moved) return;
+    const DWORD error = copyOver(from, to);
+    ::DeleteFileW(from.c_str());
+    if (error != ERROR_SUCCESS)
+      throwWindowsError(error, FailureCode::kPathFileAccessError, location);
+  }
+
+  void discard(const std::string& beside) override { ::DeleteFileW(wideFromCp437(beside).c_str()); }
+
+  // LockFileEx on a byte range far past the end of the file: readers and writers of its bytes
+  // never meet it, and the lock goes with the handle or the process. The handle is not
+  // inherited by the commands we start.
+  bool lockExclusive(const std::string& path, HostHandle& held) override {
+    const HANDLE file = ::CreateFileW(wideFromCp437(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED range = {};
+    range.Offset = 0;
+    range.OffsetHigh = kLockOffsetHigh;
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
+      ::CloseHandle(file);
+      return false;
+    }
+    held = hostHandle(file);
+    return true;
   }
 
   void close(HostHandle file, Location location) override {

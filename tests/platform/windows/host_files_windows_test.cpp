@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host_files.h"
@@ -120,6 +123,77 @@ TEST(WindowsHostFiles, AFolderListsItsNamesAndAMissingOneIsPathNotFound) {
   EXPECT_RUN_FAILURE(host->openForReading(dir / "BBS", kHere), FailureCode::kPathFileAccessError);
   EXPECT_RUN_FAILURE(host->openForWriting(dir / "NONE/BLT5", Replace::kTruncate, kHere),
                      FailureCode::kPathNotFound);
+}
+
+// The bulletins are written beside and put in place: with ReplaceFileW where no node holds
+// the old one open or holds it with every sharing, in place (the same bytes) where the node
+// allows no delete sharing or wine refuses; a read-only old one is never replaced beside.
+TEST(WindowsHostFiles, AFileWrittenBesideTakesThePlaceOfTheOldOneHoweverANodeHoldsIt) {
+  constexpr DWORD kHolds[] = {DWORD{0xFFFFFFFF}, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+  for (const DWORD share : kHolds) {
+    SCOPED_TRACE(share);
+    ScratchDir dir;
+    writeFile(dir / "BLT5", "the old bulletin");
+    auto host = makeHostFiles();
+    std::string beside;
+    const HostHandle file = host->openReplacement(dir / "BLT5", beside, kHere);
+    ASSERT_FALSE(beside.empty());
+    host->write(file, "new", kHere);
+    host->close(file, kHere);
+    EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5"), "the old bulletin");
+    {
+      std::optional<OtherHandle> node;
+      if (share != 0xFFFFFFFF) node.emplace(dir / "BLT5", GENERIC_READ, share);
+      host->putInPlace(beside, dir / "BLT5", kHere);
+    }
+    EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5"), "new");
+    auto names = host->listFolder(dir.path(), kHere);
+    EXPECT_EQ(*names, std::vector<std::string>{"BLT5"});
+  }
+  ScratchDir dir;
+  writeFile(dir / "BLT5", "read-only");
+  ::SetFileAttributesW(std::filesystem::path(dir / "BLT5").wstring().c_str(),
+                       FILE_ATTRIBUTE_READONLY);
+  auto host = makeHostFiles();
+  std::string beside = "unset";
+  // Opened in place, or refused where the read-only attribute holds (wine lets root write).
+  try {
+    host->release(host->openReplacement(dir / "BLT5", beside, kHere));
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(messageText(failure.code()), messageText(FailureCode::kPathFileAccessError));
+  }
+  EXPECT_TRUE(beside.empty());
+  ::SetFileAttributesW(std::filesystem::path(dir / "BLT5").wstring().c_str(),
+                       FILE_ATTRIBUTE_NORMAL);
+}
+
+// The folder lock is a byte far past the end: the file's readers and writers never meet it,
+// and a second lock waits until the first is let go of.
+TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "Board\r\n");
+  auto host = makeHostFiles();
+  HostHandle first;
+  ASSERT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", first));
+  const HostHandle reader = host->openForReading(dir / "RANKLIST.CFG", kHere);
+  char bytes[16];
+  EXPECT_EQ(host->read(reader, bytes, sizeof bytes, kHere), 7u);
+  host->release(reader);
+  std::atomic<bool> taken = false;
+  std::thread second([&] {
+    HostHandle held;
+    EXPECT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", held));
+    taken = true;
+    host->release(held);
+  });
+  ::Sleep(300);
+  EXPECT_FALSE(taken.load());
+  host->release(first);
+  second.join();
+  EXPECT_TRUE(taken.load());
+  HostHandle none;
+  EXPECT_FALSE(host->lockExclusive(dir / "MISSING", none));
 }
 
 TEST(WindowsHostFiles, TheCurrentFolderIsAbsoluteWithSlashes) {
