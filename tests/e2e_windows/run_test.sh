@@ -47,6 +47,29 @@ if native_or_note; then
   expect_file_bytes "$S/win/BBS/USERS.DAT" "$S/native/BBS/USERS.DAT"
 fi
 
+scenario "two runs started together in one folder"
+# The second waits for the first (the lock of RANKLIST.CFG), then runs; both write what a
+# lone run writes.
+board "$S/win"
+program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+for run in 1 2; do
+  (cd "$S/win" && wine_run cmd /C "$program" >"out$run" 2>"err$run"; echo $? >"status$run") &
+done
+wait
+for run in 1 2; do
+  expect_bytes "$S/win/status$run" '0\n'
+  expect_bytes "$S/win/err$run" ''
+done
+if native_or_note; then
+  board "$S/native"
+  nrun "$S/native"
+  for file in BLT5 BLT5C USERTEMP.PRN; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+  expect_file_bytes "$S/win/out1" "$S/native/out"
+  expect_file_bytes "$S/win/out2" "$S/native/out"
+fi
+[ "$(ls -A "$S/win" | tr '\n' ' ')" = "BBS BLT5 BLT5C RANKLIST.CFG USERTEMP.PRN err1 err2 out1 out2 status1 status2 " ] ||
+  fail "files: $(ls -A "$S/win")"
+
 scenario "without COMSPEC, cmd.exe from the system folder"
 board "$S/win"
 wrun "$S/win" COMSPEC=
