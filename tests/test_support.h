@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,21 @@ namespace ranklist::testing {
 class ScratchDir {
  public:
   ScratchDir() {
+#ifdef _WIN32
+    // No mkdtemp: a new folder of a random name, with "/" between names as the host lookup
+    // writes them.
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = base / ("ranklist-test." + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.generic_string();
+    }
+#else
     std::string pattern =
         (std::filesystem::temp_directory_path() / "ranklist-test.XXXXXX").string();
     path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+#endif
   }
   ~ScratchDir() {
     if (::testing::Test::HasFailure()) {
@@ -61,6 +74,15 @@ inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Skips the rest of a test whose subject only a POSIX host has (symbolic links, hard links,
+// /dev/full, several names differing only in letter case), saying which; the Windows build's
+// own tests (tests/platform/windows) cover that host's counterparts.
+#ifdef _WIN32
+#define SKIP_WITHOUT_POSIX(reason) GTEST_SKIP() << "needs a POSIX host: " << (reason)
+#else
+#define SKIP_WITHOUT_POSIX(reason) static_cast<void>(0)
+#endif
 
 // Expects `action` to throw RunFailure with `code`.
 #define EXPECT_RUN_FAILURE(action, failureCode)                                                 \

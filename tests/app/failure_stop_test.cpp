@@ -91,6 +91,7 @@ TEST(FailStop, ClosingLineOnlyWhenInteractive) {
 }
 
 TEST(FailStop, AFailingCloseIsReportedAndTheRestStillClose) {
+  SKIP_WITHOUT_POSIX("/dev/full");
   TestRun t;
   std::filesystem::create_symlink("/dev/full", t.path("FULL"));
   t.files.openOutput(1, "FULL", Location{});

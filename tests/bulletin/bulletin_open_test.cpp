@@ -92,6 +92,10 @@ TEST(WriteBulletin, RefusedNamesStopBeforeTheFilesAreTouched) {
   // clang-format on
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
+#ifdef _WIN32
+    // The links of a POSIX host: a Windows build cannot make them.
+    if (std::string(c.what).find("link") != std::string::npos) continue;
+#endif
     TestRun t;
     prepareBoard(t, "Board");
     t.config.bulletinPath = c.bulletinPath;
@@ -157,6 +161,7 @@ TEST(WriteBulletin, NewColourFileTakesTheCanonicalName) {
 }
 
 TEST(WriteBulletin, FullDiskFailsWhenTheTextIsWrittenOut) {
+  SKIP_WITHOUT_POSIX("/dev/full");
   TestRun t;
   prepareBoard(t, "Board");
   fs::create_symlink("/dev/full", t.path("BLT5"));  // a link: written in place

@@ -65,6 +65,7 @@ TEST(FileTable, OutputIsBufferedCreatedUnderTheCanonicalNameAndReplaces) {
 }
 
 TEST(FileTable, FreshOutputRemakesOnlyPlainFilesOfOurs) {
+  SKIP_WITHOUT_POSIX("remaking a plain file of ours, links and owners");
   namespace fs = std::filesystem;
   ScratchDir dir;
   // A plain file: made anew with its mode; a reader of the old one keeps it whole.
@@ -94,6 +95,7 @@ TEST(FileTable, FreshOutputRemakesOnlyPlainFilesOfOurs) {
 }
 
 TEST(FileTable, FullDiskIsReportedAndTheNumberFreed) {
+  SKIP_WITHOUT_POSIX("/dev/full");
   ScratchDir dir;
   std::filesystem::create_symlink("/dev/full", dir / "FULL");
   FileTable files(dir.path());
@@ -187,9 +189,13 @@ TEST(FileTable, WholeReplacementsGoInPlaceTogetherAtTheLastClose) {
   files.close(2, Location{});  // the last of the group: both go in place
   EXPECT_EQ(readFile(dir / "OLD"), "new one");
   EXPECT_EQ(readFile(dir / "NEW"), "new two");
+#ifndef _WIN32
+  // POSIX modes, and a reader keeping the old file: a Windows reader without delete sharing
+  // (as this one) gets the new bytes written in place instead (windows/ tests both ways).
   EXPECT_EQ(fs::status(dir / "OLD").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldReader), {}), "old one");
+#endif
   EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"NEW", "OLD"}));
 }
 
@@ -282,6 +288,8 @@ TEST(FileTable, AFailedOrAbandonedGroupLeavesTheOldFiles) {
 
 // A link, a second name, another owner's or a read-only file is written in place.
 TEST(FileTable, WholeReplacementOfFilesNotOursAloneIsInPlace) {
+  SKIP_WITHOUT_POSIX("symbolic and hard links, owners and inodes");
+#ifndef _WIN32
   namespace fs = std::filesystem;
   ScratchDir dir;
   writeFile(dir / "TARGET", "old target");
@@ -322,6 +330,7 @@ TEST(FileTable, WholeReplacementOfFilesNotOursAloneIsInPlace) {
     ASSERT_EQ(::stat((dir / "NOBODYS").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 65534u);
   }
+#endif
 }
 
 // The lock of a file is held as long as the table that took it lives; another table

@@ -65,6 +65,7 @@ TEST(HostPath, OnlyLetterCaseIsIgnored) {
 }
 
 TEST(HostPath, ExactSpellingWinsAmongSeveralMatches) {
+  SKIP_WITHOUT_POSIX("several names differing only in letter case");
   ScratchDir dir;
   const std::unique_ptr<HostFiles> host = makeHostFiles();
   for (const char* name : {"users", "Users", "USERS", "uSers"}) writeFile(dir / name, name);
@@ -76,6 +77,7 @@ TEST(HostPath, ExactSpellingWinsAmongSeveralMatches) {
 }
 
 TEST(HostPath, SameFileByPathOrInode) {
+  SKIP_WITHOUT_POSIX("symbolic and hard links");
   ScratchDir dir;
   const std::unique_ptr<HostFiles> host = makeHostFiles();
   writeFile(dir / "USERS", "x");

@@ -171,6 +171,9 @@ TEST(ScanUserFile, MissingWorkFileNamedAsUserFileIsAlreadyOpen) {
 TEST(ScanUserFile, WorkFileThatIsTheConfigurationIsAlreadyOpen) {
   for (bool symbolic : {true, false}) {
     SCOPED_TRACE(symbolic ? "symbolic link" : "second name");
+#ifdef _WIN32
+    if (symbolic) continue;  // a Windows build cannot make symbolic links
+#endif
     TestRun t;
     const std::string config = "Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n";
     writeFile(t.path("RANKLIST.CFG"), config);
@@ -188,6 +191,7 @@ TEST(ScanUserFile, WorkFileThatIsTheConfigurationIsAlreadyOpen) {
 }
 
 TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
+  SKIP_WITHOUT_POSIX("/dev/full");
   struct Case {
     int records;
     bool atWrite;  // else the lines still fit the buffer and the close fails

@@ -1,0 +1,328 @@
+// The file calls of a Windows host (platform/host_files.h). Every file is opened through the
+// wide-character calls with read, write and delete sharing, so the board, QSORT and a node
+// showing a bulletin are never locked out by us; another program's sharing or lock violation
+// is "Permission denied". A record is one ReadFile at its offset; identity is the volume
+// serial number and the file index. Paths are code page 437 with "/" or "\" between names.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "platform/windows/host_errors.h"
+#include "platform/windows/wide_text.h"
+
+namespace ranklist::platform {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The most one ReadFile or WriteFile call is given.
+constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
+
+HANDLE handleOf(HostHandle file) { return reinterpret_cast<HANDLE>(file.value); }
+HostHandle hostHandle(HANDLE handle) { return HostHandle{reinterpret_cast<std::intptr_t>(handle)}; }
+
+bool isMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+DWORD attributesOf(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
+
+bool isFolder(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, FailureCode missing,
+                  FailureCode fallback, Location location) {
+  const std::wstring name = wideFromCp437(path);
+  // A folder opens on no terms here; the program treats it as refused.
+  if (isFolder(attributesOf(name))) throw RunFailure(FailureCode::kPathFileAccessError, location);
+  const HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return file;
+  const DWORD error = ::GetLastError();
+  if (isMissing(error)) throw RunFailure(missing, location);
+  throwWindowsError(error, fallback, location);
+}
+
+// The folder lock's byte sits at this high half of an offset (2^62), past any real file.
+constexpr DWORD kLockOffsetHigh = DWORD{1} << 30;
+
+// Whether the existing entry `name` may be replaced by another file under its name without
+// anyone but us noticing: a plain file with one name, not read-only, that we may write.
+bool replaceable(const std::wstring& name, DWORD attributes) {
+  constexpr DWORD kNotPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+  if ((attributes & kNotPlain) != 0) return false;
+  const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool oneName = ::GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
+  ::CloseHandle(file);
+  return oneName;
+}
+
+// Writes the bytes of the file `from` over the file `to` from its start and ends it there;
+// ERROR_SUCCESS, or the error that stopped it.
+DWORD copyOver(const std::wstring& from, const std::wstring& to) {
+  const HANDLE source = ::CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (source == INVALID_HANDLE_VALUE) return ::GetLastError();
+  const HANDLE target = ::CreateFileW(to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD error = target == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  while (error == ERROR_SUCCESS) {
+    DWORD got = 0;
+    if (!::ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      error = ::GetLastError();
+      break;
+    }
+    if (got == 0) {
+      if (!::SetEndOfFile(target)) error = ::GetLastError();
+      break;
+    }
+    DWORD put = 0;
+    if (!::WriteFile(target, buffer.data(), got, &put, nullptr)) {
+      error = ::GetLastError();
+    } else if (put != got) {
+      error = ERROR_DISK_FULL;
+    }
+  }
+  if (target != INVALID_HANDLE_VALUE && !::CloseHandle(target) && error == ERROR_SUCCESS) {
+    error = ::GetLastError();
+  }
+  ::CloseHandle(source);
+  return error;
+}
+
+class WindowsFiles : public HostFiles {
+ public:
+  HostHandle openForReading(const std::string& path, Location location) override {
+    return hostHandle(openOrFail(path, GENERIC_READ, OPEN_EXISTING, FailureCode::kFileNotFound,
+                                 FailureCode::kFileNotFound, location));
+  }
+
+  HostHandle openForRecords(const std::string& path, Location location) override {
+    // Missing: created empty, and read like any other.
+    return hostHandle(openOrFail(path, GENERIC_READ, OPEN_ALWAYS, FailureCode::kPathNotFound,
+                                 FailureCode::kPathFileAccessError, location));
+  }
+
+  // Both ways of replacing empty the file in place: Windows has no cheaper fresh file.
+  HostHandle openForWriting(const std::string& path, Replace, Location location) override {
+    return hostHandle(openOrFail(path, GENERIC_WRITE, CREATE_ALWAYS, FailureCode::kPathNotFound,
+                                 FailureCode::kTooManyFiles, location));
+  }
+
+  std::size_t read(HostHandle file, char* buffer, std::size_t size, Location location) override {
+    DWORD got = 0;
+    const auto piece = static_cast<DWORD>(std::min(size, kMaxPiece));
+    if (!::ReadFile(handleOf(file), buffer, piece, &got, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+      throwWindowsError(error, FailureCode::kPathFileAccessError, location);
+    }
+    return got;
+  }
+
+  std::size_t readAt(HostHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                     Location location) override {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const auto piece = static_cast<DWORD>(std::min(size, kMaxPiece));
+    if (!::ReadFile(handleOf(file), buffer, piece, &got, &at)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) return 0;
+      throwWindowsError(error, FailureCode::kPathFileAccessError, location);
+    }
+    return got;
+  }
+
+  std::uint64_t length(HostHandle file, Location location) override {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handleOf(file), &size)) {
+      throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  void write(HostHandle file, std::string_view bytes, Location location) override {
+    while (!bytes.empty()) {
+      DWORD put = 0;
+      const auto piece = static_cast<DWORD>(std::min(bytes.size(), kMaxPiece));
+      if (!::WriteFile(handleOf(file), bytes.data(), piece, &put, nullptr)) {
+        throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
+      }
+      // A write that takes nothing is a full disk.
+      if (put == 0) throw RunFailure(FailureCode::kDiskFull, location);
+      bytes.remove_prefix(put);
+    }
+  }
+
+  // The new file is made beside the old one under a hidden name that no path of the program
+  // can name (the path form refuses a leading dot), where the old one is missing or a plain
+  // file (no folder, link or second name, not read-only) that we may write.
+  HostHandle openReplacement(const std::string& path, std::string& beside,
+                             Location location) override {
+    beside.clear();
+    const std::wstring name = wideFromCp437(path);
+    const DWORD attributes = attributesOf(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || replaceable(name, attributes)) {
+      const std::size_t slash = path.find_last_of("/\\");
+      const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+      const std::string stem = path.substr(0, start) + "." + path.substr(start) + "." +
+                               std::to_string(::GetCurrentProcessId()) + ".";
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = stem + std::to_string(attempt);
+        const HANDLE file =
+            ::CreateFileW(wideFromCp437(candidate).c_str(), GENERIC_WRITE | DELETE, kShareAll,
+                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+          beside = candidate;
+          return hostHandle(file);
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) break;
+      }
+    }
+    // In place, as a plain open for writing, which also reports why nothing could be made.
+    return openForWriting(path, Replace::kTruncate, location);
+  }
+
+  // ReplaceFileW keeps the old file's attributes and security; where there is no old file, a
+  // move. Where Windows refuses (a node holds the old bulletin open without delete sharing;
+  // wine refuses whenever it is open), the new bytes are written over the old file in place
+  // and the file beside removed.
+  void putInPlace(const std::string& beside, const std::string& path, Location location) override {
+    const std::wstring from = wideFromCp437(beside);
+    const std::wstring to = wideFromCp437(path);
+    const bool exists = attributesOf(to) != INVALID_FILE_ATTRIBUTES;
+    const bool moved =
+        exists ? ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                nullptr, nullptr) != 0
+               : ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (moved) return;
+    const DWORD error = copyOver(from, to);
+    ::DeleteFileW(from.c_str());
+    if (error != ERROR_SUCCESS)
+      throwWindowsError(error, FailureCode::kPathFileAccessError, location);
+  }
+
+  void discard(const std::string& beside) override { ::DeleteFileW(wideFromCp437(beside).c_str()); }
+
+  // LockFileEx on a byte range far past the end of the file: readers and writers of its bytes
+  // never meet it, and the lock goes with the handle or the process. The handle is not
+  // inherited by the commands we start.
+  bool lockExclusive(const std::string& path, HostHandle& held) override {
+    const HANDLE file = ::CreateFileW(wideFromCp437(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED range = {};
+    range.Offset = 0;
+    range.OffsetHigh = kLockOffsetHigh;
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
+      ::CloseHandle(file);
+      return false;
+    }
+    held = hostHandle(file);
+    return true;
+  }
+
+  void close(HostHandle file, Location location) override {
+    if (!::CloseHandle(handleOf(file))) {
+      throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
+    }
+  }
+
+  void release(HostHandle file) override { ::CloseHandle(handleOf(file)); }
+
+  std::optional<std::vector<std::string>> listFolder(const std::string& path,
+                                                     Location location) override {
+    std::wstring pattern = wideFromCp437(path);
+    if (!pattern.empty() && pattern.back() != L'/' && pattern.back() != L'\\') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    const HANDLE listing = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                              FindExSearchNameMatch, nullptr, 0);
+    if (listing == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (isMissing(error) || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME) {
+        throw RunFailure(FailureCode::kPathNotFound, location);
+      }
+      return std::nullopt;
+    }
+    std::vector<std::string> names;
+    std::string name;
+    do {
+      // A name with characters that code page 437 lacks cannot be written in a path of
+      // ours: it is never a match, so it is left out.
+      const std::wstring_view wide = found.cFileName;
+      if (wide != L"." && wide != L".." && cp437FromWide(wide, name)) names.push_back(name);
+    } while (::FindNextFileW(listing, &found));
+    ::FindClose(listing);
+    return names;
+  }
+
+  HostEntry entry(const std::string& path) override {
+    HostEntry found;
+    const std::wstring name = wideFromCp437(path);
+    const DWORD attributes = attributesOf(name);
+    found.named = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!found.named) return found;
+    // Opened for no access at all (any sharing allows that), through links, folders too.
+    const HANDLE file = ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return found;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(file, &info)) {
+      found.exists = true;
+      found.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      found.volume = info.dwVolumeSerialNumber;
+      found.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    ::CloseHandle(file);
+    return found;
+  }
+
+  // The full path with "/" between names (the lookup joins and climbs by "/"), in code page
+  // 437; where the long form has characters that code page 437 lacks, its short form.
+  std::string absoluteDirectory(const std::string& directory) override {
+    const std::wstring name = wideFromCp437(directory);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+      if (length == 0) return directory;
+      if (length < full.size()) {
+        full.resize(length);
+        break;
+      }
+      full.resize(length + 1);
+    }
+    std::string bytes;
+    if (!cp437FromWide(full, bytes)) {
+      std::wstring shortForm(full.size() + 1, L'\0');
+      const DWORD length =
+          ::GetShortPathNameW(full.c_str(), shortForm.data(), static_cast<DWORD>(shortForm.size()));
+      if (length == 0 || length >= shortForm.size()) return directory;
+      shortForm.resize(length);
+      if (!cp437FromWide(shortForm, bytes)) return directory;
+    }
+    std::replace(bytes.begin(), bytes.end(), '\\', '/');
+    // "C:/" keeps its slash; "C:/BBS/" loses the last one, as a folder's path has none.
+    if (bytes.size() > 3 && bytes.back() == '/') bytes.pop_back();
+    return bytes;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<WindowsFiles>(); }
+
+}  // namespace ranklist::platform

@@ -1,0 +1,151 @@
+#!/bin/bash
+# End-to-end runs of ranklist.exe under wine, compared byte for byte with the native build:
+#   bash tests/e2e_windows/run_test.sh WINDOWS_BIN_DIR [NATIVE_BIN_DIR]
+source "$(dirname "$0")/wine_lib.sh" "$1" "${2:-}"
+
+# board DIR: a 500-user mkusers board in DIR with its configuration.
+board() {
+  mkdir -p "$1/BBS"
+  wine_run "$WIN_BIN/mkusers.exe" --count 500 --seed 7 "$1/BBS/USERS.DAT" || fail "mkusers.exe"
+  printf 'The Demo Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$1/RANKLIST.CFG"
+}
+
+# wrun DIR [SET...]: runs ranklist.exe in DIR, each SET ("NAME=value", or "NAME=" to remove it)
+# applied inside wine first, which sets COMSPEC and PATH of its own; keeps stdout and stderr
+# in DIR/out and DIR/err.
+wrun() {
+  local dir=$1 program sets=""
+  shift
+  program=$(winepath -w "${RANKLIST_EXE:-$WIN_BIN/ranklist.exe}" 2>/dev/null)
+  for set in "$@"; do sets+="set $set&& "; done
+  (cd "$dir" && wine_run cmd /C "$sets$program" >"$dir/out" 2>"$dir/err")
+}
+
+# nrun DIR: the native ranklist in DIR, with the bundled sorter on PATH.
+nrun() {
+  (cd "$1" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" >"$1/out" 2>"$1/err")
+}
+
+# same_run WIN NATIVE: the two boards hold the same bulletins, work file and output.
+same_run() {
+  local file
+  for file in BLT5 BLT5C USERTEMP.PRN out err; do expect_file_bytes "$1/$file" "$2/$file"; done
+  [ -z "$(find "$1" -maxdepth 1 -name '.QSORT-*')" ] || fail "temporary files left in $1"
+}
+
+scenario "a complete run as the native build's"
+# Each sort replaces the work file while ranklist still holds the previous read-back open;
+# wine refuses the move then, so passes 2 and 3 are QSORT's in-place writes.
+board "$S/win"
+wrun "$S/win"
+expect_status 0 $?
+if native_or_note; then
+  board "$S/native"
+  nrun "$S/native"
+  expect_status 0 $?
+  same_run "$S/win" "$S/native"
+  expect_file_bytes "$S/win/BBS/USERS.DAT" "$S/native/BBS/USERS.DAT"
+fi
+
+scenario "two runs started together in one folder"
+# The second waits for the first (the lock of RANKLIST.CFG), then runs; both write what a
+# lone run writes.
+board "$S/win"
+program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+for run in 1 2; do
+  (cd "$S/win" && wine_run cmd /C "$program" >"out$run" 2>"err$run"; echo $? >"status$run") &
+done
+wait
+for run in 1 2; do
+  expect_bytes "$S/win/status$run" '0\n'
+  expect_bytes "$S/win/err$run" ''
+done
+if native_or_note; then
+  board "$S/native"
+  nrun "$S/native"
+  for file in BLT5 BLT5C USERTEMP.PRN; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+  expect_file_bytes "$S/win/out1" "$S/native/out"
+  expect_file_bytes "$S/win/out2" "$S/native/out"
+fi
+[ "$(ls -A "$S/win" | tr '\n' ' ')" = "BBS BLT5 BLT5C RANKLIST.CFG USERTEMP.PRN err1 err2 out1 out2 status1 status2 " ] ||
+  fail "files: $(ls -A "$S/win")"
+
+scenario "without COMSPEC, cmd.exe from the system folder"
+board "$S/win"
+wrun "$S/win" COMSPEC=
+expect_status 0 $?
+if native_or_note; then
+  board "$S/native"
+  nrun "$S/native"
+  same_run "$S/win" "$S/native"
+fi
+
+scenario "COMSPEC naming no program"
+# "Illegal function call" at the first pass, as the native build reports it.
+board "$S/win"
+wrun "$S/win" 'COMSPEC=C:\NOWHERE\CMD.EXE'
+expect_status 5 $?
+expect_bytes "$S/win/err" ''
+if native_or_note; then
+  board "$S/native"
+  (cd "$S/native" && COMSPEC=/nowhere/cmd "$NATIVE_BIN/ranklist" >out 2>err)
+  expect_status 5 $?
+  expect_file_bytes "$S/win/out" "$S/native/out"
+fi
+[ -z "$(find "$S/win" -maxdepth 1 -name 'BLT5*')" ] || fail "bulletins written"
+
+scenario "no QSORT reachable"
+# ranklist.exe alone in its folder: cmd's own message each pass, the tables in scan order.
+mkdir "$S/alone"
+cp "$WIN_BIN/ranklist.exe" "$S/alone/"
+board "$S/win"
+RANKLIST_EXE="$S/alone/ranklist.exe" wrun "$S/win" "PATH=C:\\windows\\system32"
+expect_status 0 $?
+# wine's cmd words it so; a Windows cmd.exe in its own words.
+for key in /-1:5 /-16:5 /-30:5; do
+  printf "Can't recognize 'QSORT USERTEMP.PRN %s' as an internal or external command, or batch script.\r\n" "$key"
+done >"$S/want.err"
+expect_file_bytes "$S/win/err" "$S/want.err"
+if native_or_note; then
+  board "$S/native"
+  mkdir "$S/nalone"
+  cp "$NATIVE_BIN/ranklist" "$S/nalone/"
+  (cd "$S/native" && PATH=/usr/bin:/bin "$S/nalone/ranklist" >out 2>err)
+  for file in BLT5 BLT5C USERTEMP.PRN; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+fi
+
+scenario "the console copy in an 80x25 window"
+# wine draws the console on the terminal; the screen must read as the native build's.
+board "$S/win"
+on_console() {
+  local socket="ranklist-wine-$$" program=$1
+  tmux -L "$socket" kill-server 2>/dev/null
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$S/$2" \
+    "env LC_ALL=C.UTF-8 TERM=xterm PATH=/usr/bin:/bin $program; echo \$? >status; tmux -L $socket wait-for -S done; sleep 60"
+  timeout 60 tmux -L "$socket" wait-for done || fail "$program on a terminal did not end"
+  tmux -L "$socket" capture-pane -p >"$S/$2/screen.txt"
+  tmux -L "$socket" kill-server 2>/dev/null
+}
+on_console "wine $WIN_BIN/ranklist.exe" win
+expect_bytes "$S/win/status" '0\n'
+if native_or_note; then
+  board "$S/native"
+  on_console "$NATIVE_BIN/ranklist" native
+  expect_file_bytes "$S/win/screen.txt" "$S/native/screen.txt"
+fi
+
+scenario "a failure report and its status"
+mkdir "$S/win" "$S/native"
+printf 'The Demo Board\r\nSysop\r\nBLT5\r\nBBS\\MISSING\\USERS.DAT\r\n' >"$S/win/RANKLIST.CFG"
+cp "$S/win/RANKLIST.CFG" "$S/native/RANKLIST.CFG"
+wrun "$S/win"
+status=$?
+if native_or_note; then
+  nrun "$S/native"
+  expect_status $? "$status"
+  expect_file_bytes "$S/win/out" "$S/native/out"
+  expect_file_bytes "$S/win/err" "$S/native/err"
+fi
+[ "$status" != 0 ] || fail "a missing user file folder ended with status 0"
+
+finish

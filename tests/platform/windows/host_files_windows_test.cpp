@@ -1,0 +1,211 @@
+// The file calls on Windows: what another program's sharing does to us and ours to it,
+// identity by volume and file index, a record read at its offset, folder listings.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "test_support.h"
+
+namespace ranklist::platform {
+namespace {
+
+using ranklist::testing::ScratchDir;
+using ranklist::testing::writeFile;
+
+constexpr Location kHere{2, 0x13};
+
+// Another program's handle on `path`, with `share`.
+class OtherHandle {
+ public:
+  OtherHandle(const std::string& path, DWORD access, DWORD share)
+      : handle_(::CreateFileW(std::filesystem::path(path).wstring().c_str(), access, share, nullptr,
+                              OPEN_EXISTING, 0, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+  }
+  ~OtherHandle() { ::CloseHandle(handle_); }
+  OtherHandle(const OtherHandle&) = delete;
+  OtherHandle& operator=(const OtherHandle&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(WindowsHostFiles, AFileAnotherProgramHoldsWithoutSharingIsPermissionDenied) {
+  ScratchDir dir;
+  writeFile(dir / "USERS.DAT", std::string(256, 'u'));
+  writeFile(dir / "BLT5", "old");
+  auto host = makeHostFiles();
+  {
+    const OtherHandle other(dir / "USERS.DAT", GENERIC_READ, 0);
+    EXPECT_RUN_FAILURE(host->openForRecords(dir / "USERS.DAT", kHere),
+                       FailureCode::kPermissionDenied);
+    EXPECT_RUN_FAILURE(host->openForReading(dir / "USERS.DAT", kHere),
+                       FailureCode::kPermissionDenied);
+  }
+  {
+    const OtherHandle reader(dir / "BLT5", GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_RUN_FAILURE(host->openForWriting(dir / "BLT5", Replace::kTruncate, kHere),
+                       FailureCode::kPermissionDenied);
+  }
+}
+
+TEST(WindowsHostFiles, OurOpenFilesLetOthersReadWriteAndDelete) {
+  ScratchDir dir;
+  writeFile(dir / "USERS.DAT", std::string(256, 'u'));
+  auto host = makeHostFiles();
+  const HostHandle records = host->openForRecords(dir / "USERS.DAT", kHere);
+  const HostHandle written = host->openForWriting(dir / "BLT5", Replace::kTruncate, kHere);
+  {
+    const OtherHandle board(dir / "USERS.DAT", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    const OtherHandle node(dir / "BLT5", GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  }
+  EXPECT_TRUE(::DeleteFileW(std::filesystem::path(dir / "USERS.DAT").wstring().c_str()));
+  host->release(records);
+  host->close(written, kHere);
+}
+
+TEST(WindowsHostFiles, ARecordIsReadAtItsOffset) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int record = 0; record < 3; ++record)
+    bytes += std::string(128, static_cast<char>('a' + record));
+  writeFile(dir / "USERS.DAT", bytes);
+  auto host = makeHostFiles();
+  const HostHandle file = host->openForRecords(dir / "USERS.DAT", kHere);
+  EXPECT_EQ(host->length(file, kHere), 384u);
+  char record[128];
+  ASSERT_EQ(host->readAt(file, 256, record, sizeof record, kHere), 128u);
+  EXPECT_EQ(std::string(record, 128), std::string(128, 'c'));
+  EXPECT_EQ(host->readAt(file, 320, record, sizeof record, kHere), 64u);
+  EXPECT_EQ(host->readAt(file, 384, record, sizeof record, kHere), 0u);
+  host->release(file);
+}
+
+TEST(WindowsHostFiles, IdentityIsTheVolumeAndFileIndexOfEachFile) {
+  ScratchDir dir;
+  writeFile(dir / "USERS.DAT", "a");
+  writeFile(dir / "OTHER.DAT", "b");
+  auto host = makeHostFiles();
+  const HostEntry users = host->entry(dir / "USERS.DAT");
+  const HostEntry again = host->entry(dir / "users.dat");
+  const HostEntry other = host->entry(dir / "OTHER.DAT");
+  ASSERT_TRUE(users.exists && again.exists && other.exists);
+  EXPECT_EQ(users.volume, again.volume);
+  EXPECT_EQ(users.index, again.index);
+  EXPECT_NE(users.index, other.index);  // not every file the same, as a zero index would say
+  EXPECT_FALSE(users.folder);
+  EXPECT_TRUE(host->entry(dir.path()).folder);
+  const HostEntry missing = host->entry(dir / "MISSING");
+  EXPECT_FALSE(missing.named || missing.exists);
+}
+
+TEST(WindowsHostFiles, AFolderListsItsNamesAndAMissingOneIsPathNotFound) {
+  ScratchDir dir;
+  writeFile(dir / "usertemp.prn", "");
+  std::filesystem::create_directory(dir / "BBS");
+  auto host = makeHostFiles();
+  auto names = host->listFolder(dir.path(), kHere);
+  ASSERT_TRUE(names.has_value());
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"BBS", "usertemp.prn"}));
+  EXPECT_RUN_FAILURE(host->listFolder(dir / "MISSING", kHere), FailureCode::kPathNotFound);
+  EXPECT_RUN_FAILURE(host->openForReading(dir / "BBS", kHere), FailureCode::kPathFileAccessError);
+  EXPECT_RUN_FAILURE(host->openForWriting(dir / "NONE/BLT5", Replace::kTruncate, kHere),
+                     FailureCode::kPathNotFound);
+}
+
+// The bulletins are written beside and put in place: with ReplaceFileW where no node holds
+// the old one open or holds it with every sharing, in place (the same bytes) where the node
+// allows no delete sharing or wine refuses; a read-only old one is never replaced beside.
+TEST(WindowsHostFiles, AFileWrittenBesideTakesThePlaceOfTheOldOneHoweverANodeHoldsIt) {
+  constexpr DWORD kHolds[] = {DWORD{0xFFFFFFFF}, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+  for (const DWORD share : kHolds) {
+    SCOPED_TRACE(share);
+    ScratchDir dir;
+    writeFile(dir / "BLT5", "the old bulletin");
+    auto host = makeHostFiles();
+    std::string beside;
+    const HostHandle file = host->openReplacement(dir / "BLT5", beside, kHere);
+    ASSERT_FALSE(beside.empty());
+    host->write(file, "new", kHere);
+    host->close(file, kHere);
+    EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5"), "the old bulletin");
+    {
+      std::optional<OtherHandle> node;
+      if (share != 0xFFFFFFFF) node.emplace(dir / "BLT5", GENERIC_READ, share);
+      host->putInPlace(beside, dir / "BLT5", kHere);
+    }
+    EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5"), "new");
+    auto names = host->listFolder(dir.path(), kHere);
+    EXPECT_EQ(*names, std::vector<std::string>{"BLT5"});
+  }
+  ScratchDir dir;
+  writeFile(dir / "BLT5", "read-only");
+  ::SetFileAttributesW(std::filesystem::path(dir / "BLT5").wstring().c_str(),
+                       FILE_ATTRIBUTE_READONLY);
+  auto host = makeHostFiles();
+  std::string beside = "unset";
+  // Opened in place, or refused where the read-only attribute holds (wine lets root write).
+  try {
+    host->release(host->openReplacement(dir / "BLT5", beside, kHere));
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(messageText(failure.code()), messageText(FailureCode::kPathFileAccessError));
+  }
+  EXPECT_TRUE(beside.empty());
+  ::SetFileAttributesW(std::filesystem::path(dir / "BLT5").wstring().c_str(),
+                       FILE_ATTRIBUTE_NORMAL);
+}
+
+// The folder lock is a byte far past the end: the file's readers and writers never meet it,
+// and a second lock waits until the first is let go of.
+TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "Board\r\n");
+  auto host = makeHostFiles();
+  HostHandle first;
+  ASSERT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", first));
+  const HostHandle reader = host->openForReading(dir / "RANKLIST.CFG", kHere);
+  char bytes[16];
+  EXPECT_EQ(host->read(reader, bytes, sizeof bytes, kHere), 7u);
+  host->release(reader);
+  std::atomic<bool> taken = false;
+  std::thread second([&] {
+    HostHandle held;
+    EXPECT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", held));
+    taken = true;
+    host->release(held);
+  });
+  ::Sleep(300);
+  EXPECT_FALSE(taken.load());
+  host->release(first);
+  second.join();
+  EXPECT_TRUE(taken.load());
+  HostHandle none;
+  EXPECT_FALSE(host->lockExclusive(dir / "MISSING", none));
+}
+
+TEST(WindowsHostFiles, TheCurrentFolderIsAbsoluteWithSlashes) {
+  ScratchDir dir;
+  auto host = makeHostFiles();
+  const std::string absolute = host->absoluteDirectory(dir.path());
+  ASSERT_GE(absolute.size(), 3u);
+  EXPECT_EQ(absolute[1], ':');
+  EXPECT_EQ(absolute[2], '/');
+  EXPECT_EQ(absolute.find('\\'), std::string::npos);
+  EXPECT_EQ(host->absoluteDirectory("C:\\"), "C:/");
+}
+
+}  // namespace
+}  // namespace ranklist::platform
