@@ -212,8 +212,8 @@ else
   check_guarded
 fi
 
-# No free file handle: at most four open files, the standard streams and the
-# user file, so the work file cannot be opened.
+# No free file handle: at most five open files, the standard streams, the
+# folder lock and the user file, so the work file cannot be opened.
 # Not under UBSan: its vptr check opens a pipe for each type it has not met,
 # and reports a false fault without two free handles; the plain build's pass
 # runs this.
@@ -223,7 +223,7 @@ if grep -q __ubsan_handle_dynamic_type_cache_miss "$REAL_BIN/ranklist"; then
 else
   make_board "$S" 500
   guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
-  run_in "$S" RANKLIST_GUARD_NOFILE=4
+  run_in "$S" RANKLIST_GUARD_NOFILE=5
   expect_report "$S" 67 "Too many files" 0004:0004
   expect_missing "$S/USERTEMP.PRN"
   check_guarded
