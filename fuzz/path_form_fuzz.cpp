@@ -110,7 +110,7 @@ FUZZ_UNTRACED PlainResult plainPathForm(std::string_view path) {
   for (std::size_t i = 0; i < form.canonical.size(); ++i) {
     fullLength += form.canonical[i].size() + (i > 0 ? 1 : 0);
   }
-  if (fullLength > ranklist::config::kMaxPathForm) result.failure = FailureCode::kBadFileName;
+  if (fullLength > ranklist::platform::kMaxPathForm) result.failure = FailureCode::kBadFileName;
   return result;
 }
 
