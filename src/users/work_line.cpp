@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "users/count_text.h"
@@ -20,9 +21,21 @@ constexpr bool breaksLine(char c) {
   return c == kLineFeed || c == kCarriageReturn || c == kEndOfFileMark;
 }
 
-// Puts a caller's text at `at`, the bytes that would break its line as blanks.
+// The lowest byte of `text` (255 for none): one pass the compiler vectorises.
+unsigned char lowestByte(std::string_view text) {
+  unsigned char lowest = 255;
+  for (char c : text) lowest = std::min(lowest, static_cast<unsigned char>(c));
+  return lowest;
+}
+
+// Puts a caller's text at `at`, the bytes that would break its line as blanks. Most texts
+// hold no byte below 32 and are copied as they are.
 void putCallerText(char* at, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) at[i] = breaksLine(text[i]) ? ' ' : text[i];
+  std::memcpy(at, text.data(), text.size());
+  if (lowestByte(text) >= 32) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (breaksLine(at[i])) at[i] = ' ';
+  }
 }
 
 void appendCallerText(std::string& out, std::string_view text) {
@@ -49,9 +62,7 @@ std::size_t padToZone(std::string& out, std::size_t column) {
 
 // Whether every byte of `text`, as written, advances the column counter by one.
 bool allPrintable(std::string_view text) {
-  unsigned char lowest = 255;
-  for (char c : text) lowest = std::min(lowest, static_cast<unsigned char>(c));
-  if (lowest >= 32) return true;
+  if (lowestByte(text) >= 32) return true;
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) >= 32 || breaksLine(c); });
 }

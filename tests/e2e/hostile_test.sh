@@ -27,8 +27,8 @@ expect_entries() {
   shift
   local want got
   want=$(printf '%s\n' "$@" | sort)
-  got=$(ls -A "$dir" | sort)
-  [ "$got" = "$want" ] || fail "$dir holds: $(echo $got), expected: $(echo $want)"
+  got=$(find "$dir" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+  [ "$got" = "$want" ] || fail "$dir holds: ${got//$'\n'/ }, expected: ${want//$'\n'/ }"
 }
 
 # expect_tail FILE PRINTF_FORMAT [ARGS...]: FILE ends with exactly what printf gives.
