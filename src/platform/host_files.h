@@ -104,6 +104,14 @@ class HostFiles {
   virtual HostEntry entry(const std::string& path) = 0;
   // The absolute form of a directory (as it is, when the host cannot resolve it).
   virtual std::string absoluteDirectory(const std::string& directory) = 0;
+  // The directory a path starts in: its drive's root for an absolute path, else the current
+  // directory (on the drive written, where the host has drives). A host with one file system
+  // takes "/" or `currentDirectory` and lets the drive letter name nothing.
+  virtual std::string startDirectory(char drive, bool absolute,
+                                     const std::string& currentDirectory) {
+    static_cast<void>(drive);
+    return absolute ? std::string("/") : currentDirectory;
+  }
 };
 
 // The running host's file calls.

@@ -63,7 +63,7 @@ std::optional<std::string> findEntry(HostFiles& host, const std::string& directo
 
 HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::string& currentDirectory,
                          Location location) {
-  std::string directory = form.absolute ? std::string("/") : currentDirectory;
+  std::string directory = host.startDirectory(form.drive, form.absolute, currentDirectory);
   for (int step = 0; step < form.parentSteps; ++step) directory = parentOf(directory);
 
   HostFile file;

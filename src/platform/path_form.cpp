@@ -79,8 +79,11 @@ PathForm toPathForm(std::string_view path, Location location) {
   const RunFailure bad(FailureCode::kBadFileName, location);
 
   std::string_view rest = path;
-  if (rest.size() >= 2 && rest[1] == ':' && isAsciiLetter(rest[0])) rest.remove_prefix(2);
   PathForm form;
+  if (rest.size() >= 2 && rest[1] == ':' && isAsciiLetter(rest[0])) {
+    form.drive = upper(rest.substr(0, 1))[0];
+    rest.remove_prefix(2);
+  }
   if (!rest.empty() && isSeparator(rest.front())) {
     form.absolute = true;
     rest.remove_prefix(1);

@@ -24,6 +24,7 @@ namespace ranklist::platform {
 inline constexpr std::size_t kMaxPathForm = 129;
 
 struct PathForm {
+  char drive = 0;                      // the drive letter written (A-Z), or 0 for none
   bool absolute = false;               // starts at the root directory
   int parentSteps = 0;                 // ".." steps above the current directory
   std::vector<std::string> written;    // the remaining components as written

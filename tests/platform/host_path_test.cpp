@@ -34,6 +34,18 @@ TEST(HostPath, ComponentsMatchByNameForm) {
   EXPECT_EQ(resolveHostPath(*host, "..\\X", root + "/bbs/Data", Location{}).path, root + "/bbs/X");
 }
 
+// A host with one file system lets the drive letter name nothing; Windows takes that drive
+// (tests/platform/windows).
+TEST(HostPath, OnAHostWithoutDrivesTheLetterNamesNothing) {
+  SKIP_WITHOUT_POSIX("one file system without drives");
+  ScratchDir dir;
+  const std::unique_ptr<HostFiles> host = makeHostFiles();
+  writeFile(dir / "users", "");
+  const std::string root = host->absoluteDirectory(dir.path());
+  EXPECT_EQ(resolveHostPath(*host, "D:USERS", root, Location{}).path, root + "/users");
+  EXPECT_EQ(resolveHostPath(*host, "q:\\", root, Location{}).path, "/");
+}
+
 // Only letter case is ignored: a longer name that the path form would cut to the
 // wanted one is another file, never read or written for it.
 TEST(HostPath, OnlyLetterCaseIsIgnored) {

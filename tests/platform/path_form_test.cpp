@@ -71,6 +71,22 @@ TEST(PathForm, CanonicalFormsAndRefusals) {
   }
 }
 
+TEST(PathForm, TheDriveLetterIsKeptBesideTheForm) {
+  struct DriveCase {
+    const char* path;
+    char drive;
+    bool absolute;
+  };
+  for (const DriveCase& c :
+       {DriveCase{"c:\\bbs\\users", 'C', true}, DriveCase{"D:USERS", 'D', false},
+        DriveCase{"z:/", 'Z', true}, DriveCase{"\\BBS", 0, true}, DriveCase{"USERS", 0, false}}) {
+    const PathForm form = toPathForm(c.path, Location{});
+    EXPECT_EQ(form.drive, c.drive) << c.path;
+    EXPECT_EQ(form.absolute, c.absolute) << c.path;
+  }
+  EXPECT_EQ(toPathForm("D:\\BBS\\USERS", Location{}).fullText(), "C:\\BBS\\USERS");
+}
+
 TEST(PathForm, EmptyPathIsBadFileNameOrNumber) {
   EXPECT_RUN_FAILURE(toPathForm("", Location{}), FailureCode::kBadFileNameOrNumber);
 }

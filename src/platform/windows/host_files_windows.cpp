@@ -290,6 +290,17 @@ class WindowsFiles : public HostFiles {
     return found;
   }
 
+  // A drive letter names that drive: its root, or its current folder for a relative path
+  // ("D:USERS"). Without one, the current drive's root or the current folder.
+  std::string startDirectory(char drive, bool absolute,
+                             const std::string& currentDirectory) override {
+    const bool onCurrentDrive =
+        drive == 0 || (currentDirectory.size() >= 2 && currentDirectory[1] == ':' &&
+                       (currentDirectory[0] & ~0x20) == drive);
+    if (absolute) return drive == 0 ? std::string("/") : std::string(1, drive) + ":/";
+    return onCurrentDrive ? currentDirectory : absoluteDirectory(std::string(1, drive) + ":");
+  }
+
   // The full path with "/" between names (the lookup joins and climbs by "/"), in code page
   // 437; where the long form has characters that code page 437 lacks, its short form.
   std::string absoluteDirectory(const std::string& directory) override {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/host_path.h"
 #include "test_support.h"
 
 namespace ranklist::platform {
@@ -194,6 +195,23 @@ TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) 
   EXPECT_TRUE(taken.load());
   HostHandle none;
   EXPECT_FALSE(host->lockExclusive(dir / "MISSING", none));
+}
+
+// A drive letter names that drive, whatever drive the current folder is on.
+TEST(WindowsHostFiles, ADriveLetterNamesThatDrive) {
+  const std::string folder = "C:/RL" + std::to_string(::GetCurrentProcessId() % 100000);
+  std::filesystem::create_directories(folder);
+  writeFile(folder + "/users.dat", "u");
+  auto host = makeHostFiles();
+  const std::string elsewhere = host->absoluteDirectory("Z:/");
+  const std::string written = "c:" + folder.substr(2) + "\\USERS.DAT";
+  const HostFile found = resolveHostPath(*host, written, elsewhere, kHere);
+  EXPECT_EQ(found.path, folder + "/users.dat");
+  EXPECT_TRUE(found.exists);
+  EXPECT_EQ(host->startDirectory('D', true, elsewhere), "D:/");
+  EXPECT_EQ(host->startDirectory('Z', false, "z:/BBS"), "z:/BBS");
+  EXPECT_EQ(host->startDirectory(0, false, "Z:/BBS"), "Z:/BBS");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(WindowsHostFiles, TheCurrentFolderIsAbsoluteWithSlashes) {
