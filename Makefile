@@ -31,7 +31,7 @@ build-tests:
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build-tests
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 demo: build
 	bash scripts/demo.sh $(BUILD)
@@ -51,7 +51,7 @@ test-sanitize:
 	cmake -S . -B build-sanitize $(GENERATOR) -DRANKLIST_WERROR=OFF -DRANKLIST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j $(JOBS)
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
@@ -63,7 +63,7 @@ bench:
 	bash bench/run.sh build-bench
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-windows
 
 # ---- Windows: cross-compiled with mingw-w64, tested under wine (a wine prefix of its own in
 # the build folder, see scripts/wine.sh) ----
@@ -72,7 +72,7 @@ WINDOWS_PROGRAMS := qsort_tool mkusers $(if $(wildcard src/platform/windows),ran
 .PHONY: windows test-windows dist-windows clean-windows
 
 $(WINDOWS_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(CMAKE_ARGS)
+	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DBUILD_TESTING=ON $(CMAKE_ARGS)
 
 # build-windows/bin/ranklist.exe, QSORT.exe and mkusers.exe.
 windows: $(WINDOWS_BUILD)/CMakeCache.txt
@@ -81,7 +81,7 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 # The cross build with every unit test, each run under wine through ctest.
 test-windows: $(WINDOWS_BUILD)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	bash scripts/wine.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	bash scripts/wine.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # A zip of the three programs with README.TXT and LICENSE.TXT (CR LF).
 dist-windows: windows
