@@ -134,6 +134,17 @@ if native_or_note; then
   expect_file_bytes "$S/win/screen.txt" "$S/native/screen.txt"
 fi
 
+scenario "a failure report on the console"
+mkdir "$S/win" "$S/native"
+printf 'The Demo Board\r\nSysop\r\nBLT5\r\nBBS\\MISSING\\USERS.DAT\r\n' >"$S/win/RANKLIST.CFG"
+cp "$S/win/RANKLIST.CFG" "$S/native/RANKLIST.CFG"
+on_console "wine $WIN_BIN/ranklist.exe" win
+if native_or_note; then
+  on_console "$NATIVE_BIN/ranklist" native
+  expect_file_bytes "$S/win/status" "$S/native/status"
+  expect_file_bytes "$S/win/screen.txt" "$S/native/screen.txt"
+fi
+
 scenario "a failure report and its status"
 mkdir "$S/win" "$S/native"
 printf 'The Demo Board\r\nSysop\r\nBLT5\r\nBBS\\MISSING\\USERS.DAT\r\n' >"$S/win/RANKLIST.CFG"

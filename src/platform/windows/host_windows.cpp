@@ -39,11 +39,19 @@ void writeConsole(HANDLE console, const std::wstring& text) {
   }
 }
 
-// Writes everything to standard output as bytes; a console shows them as code page 437.
+// Writes everything to standard output as bytes; a console shows them as code page 437,
+// with CR and LF moving the cursor (the failure report's line ends) rather than as glyphs.
 void writeStdout(std::string_view bytes) {
   const HANDLE out = standardOutput();
   if (isConsole(out)) {
-    writeConsole(out, glyphs(bytes));
+    std::wstring text;
+    while (!bytes.empty()) {
+      const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+      text += glyphs(bytes.substr(0, end));
+      if (end < bytes.size()) text += static_cast<wchar_t>(bytes[end]);
+      bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    }
+    writeConsole(out, text);
     return;
   }
   while (!bytes.empty()) {
