@@ -21,12 +21,7 @@ done
 # Text files for Notepad and the like: every line ends in CR LF.
 crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"; }
 crlf README.md "$stage/README.TXT"
-if [ -f LICENSE ]; then
-  crlf LICENSE "$stage/LICENSE.TXT"
-else
-  # TODO: LICENSE is being added to the tree; until then the zip has no LICENSE.TXT.
-  echo "dist_windows.sh: no LICENSE in the tree yet; LICENSE.TXT left out" >&2
-fi
+crlf LICENSE "$stage/LICENSE.TXT"
 touch -d '2026-01-01 00:00:00 UTC' "$stage" "$stage"/*
 rm -f "$build/$name.zip"
 (cd "$build/dist" && export LC_ALL=C && zip -q -X -D "../$name.zip" "$name"/*)
