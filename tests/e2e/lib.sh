@@ -61,6 +61,8 @@ RANKLIST_REAL=$REAL_BIN/ranklist RANKLIST_GUARD_FAILURES=$FAILED exec bash $REAL
 GUARD
 chmod 755 "$BIN/ranklist"
 
+source "$E2E_DIR/expect.sh"
+
 # scenario NAME: starts a labelled block with a fresh folder $S inside the scratch folder.
 scenario() {
   CURRENT=$1
@@ -69,43 +71,6 @@ scenario() {
   chmod 777 "$S"
 }
 
-# fail MESSAGE: counts a failure (also from subshells).
-fail() {
-  echo "FAIL [$CURRENT]: $*" >>"$FAILED"
-  echo "FAIL [$CURRENT]: $*" >&2
-}
-
-# expect_status WANT GOT
-expect_status() {
-  [ "$1" = "$2" ] || fail "exit status $2, expected $1"
-}
-
-# expect_file_bytes FILE EXPECTED_FILE: byte-for-byte comparison.
-expect_file_bytes() {
-  if ! cmp -s "$1" "$2"; then
-    fail "$1 differs from expected bytes"
-    diff <(od -An -c "$2") <(od -An -c "$1") | head -20 >&2 || true
-  fi
-}
-
-# expect_bytes FILE PRINTF_FORMAT [ARGS...]: FILE holds exactly what printf gives.
-expect_bytes() {
-  local file=$1
-  shift
-  local want
-  want=$(mktemp "$SCRATCH/want.XXXXXX")
-  # shellcheck disable=SC2059
-  printf "$@" >"$want"
-  expect_file_bytes "$file" "$want"
-}
-
-expect_missing() {
-  [ ! -e "$1" ] || fail "$1 exists but should not"
-}
-
-expect_exists() {
-  [ -e "$1" ] || fail "$1 is missing"
-}
 
 # guard_files FILE...: remembers checksums (size, time and mode of a file the
 # user may not read); check_guarded fails if any changed.
@@ -156,16 +121,3 @@ on_terminal() {
   tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
 }
 
-# finish: call at the end; reports and sets the exit status.
-finish() {
-  local failures
-  failures=$(grep -c '' "$FAILED")
-  if [ "$failures" -eq 0 ]; then
-    rm -rf "$SCRATCH"
-    echo "all scenarios passed"
-    exit 0
-  fi
-  cat "$FAILED" >&2
-  echo "$failures failure(s); scratch kept in $SCRATCH" >&2
-  exit 1
-}
