@@ -1,5 +1,9 @@
 #include "app/help_text.h"
 
+#include <string>
+
+#include "runtime/version.h"
+
 namespace ranklist::app {
 namespace {
 
@@ -23,17 +27,17 @@ constexpr std::string_view kHelp =
     "  --version       show the version and licence and stop\n"
     "Any other argument is ignored. More: man ranklist\n";
 
-constexpr std::string_view kVersion =
-    "ranklist 1.0\n"
-    "Copyright (c) 2026 the ranklist authors\n"
-    "Released under the MIT License (the LICENSE file); it comes with no warranty.\n";
+const std::string& ownVersionText() {
+  static const std::string text = ranklist::versionText(kReleaseName);
+  return text;
+}
 
 }  // namespace
 
 std::optional<std::string_view> requestedText(std::span<const std::string_view> args) {
   for (const std::string_view arg : args) {
     if (arg == "--help" || arg == "-h" || arg == "/?") return kHelp;
-    if (arg == "--version") return kVersion;
+    if (arg == "--version") return ownVersionText();
   }
   return std::nullopt;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "output_file.h"
+#include "runtime/version.h"
 #include "user_generator.h"
 
 namespace {
@@ -43,16 +44,11 @@ constexpr char kHelp[] =
     "  -h, --help, /?  show this help and stop\n"
     "  --version       show the version and licence and stop\n";
 
-constexpr char kVersion[] =
-    "mkusers (ranklist 1.0)\n"
-    "Copyright (c) 2026 the ranklist authors\n"
-    "Released under the MIT License (the LICENSE file); it comes with no warranty.\n";
-
 struct Options {
   std::uint64_t count = kDefaultCount;
   std::uint64_t seed = ranklist::mkusers::kDefaultSeed;
   std::string file;
-  const char* text = nullptr;  // the help or version text asked for, if any
+  std::string text;  // the help or version text asked for, if any
 };
 
 // The outcome of reading the arguments: options, or the text of a usage error.
@@ -80,7 +76,10 @@ ParsedArgs parseArgs(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (!optionsEnded && (arg == "--help" || arg == "-h" || arg == "/?" || arg == "--version")) {
-      options.text = arg == "--version" ? kVersion : kHelp;
+      options.text =
+          arg == "--version"
+              ? ranklist::versionText("mkusers (" + std::string(ranklist::kReleaseName) + ")")
+              : kHelp;
       return parsed;
     }
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -154,8 +153,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkusers: %s\n", parsed.error.c_str());
     return kExitUsage;
   }
-  if (parsed.options.text != nullptr) {
-    std::fputs(parsed.options.text, stdout);
+  if (!parsed.options.text.empty()) {
+    std::fputs(parsed.options.text.c_str(), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
   }
   return writeUserFile(parsed.options);

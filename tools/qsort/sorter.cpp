@@ -17,6 +17,7 @@
 #include "exit_status.h"
 #include "file_io.h"
 #include "line_table.h"
+#include "runtime/version.h"
 #include "sort_core.h"
 #include "sorted_output.h"
 
@@ -53,26 +54,22 @@ constexpr char kHelp[] =
     "  QSORT -h, --help, /?  show this help and stop\n"
     "  QSORT --version       show the version and licence and stop\n"
     "Exit status 0 on success, 1 for a file error, 2 for bad arguments.\n";
-constexpr char kVersion[] =
-    "QSORT (ranklist 1.0)\n"
-    "Copyright (c) 2026 the ranklist authors\n"
-    "Released under the MIT License (the LICENSE file); it comes with no warranty.\n";
 
-// The text a lone --help, -h, /? or --version asks for, else null. With other arguments
+// The text a lone --help, -h, /? or --version asks for, else empty. With other arguments
 // beside them these are taken as a file name as before, so a file of that name can be sorted.
-const char* requestedText(std::span<const std::string_view> args) {
-  if (args.size() != 1) return nullptr;
+std::string requestedText(std::span<const std::string_view> args) {
+  if (args.size() != 1) return {};
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "/?") return kHelp;
-  if (args[0] == "--version") return kVersion;
-  return nullptr;
+  if (args[0] == "--version") return versionText("QSORT (" + std::string(kReleaseName) + ")");
+  return {};
 }
 
 }  // namespace
 
 int runSorter(std::span<const std::string_view> args) {
-  if (const char* text = requestedText(args)) {
-    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? kExitSuccess
-                                                                     : kExitFileError;
+  if (const std::string text = requestedText(args); !text.empty()) {
+    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? kExitSuccess
+                                                                             : kExitFileError;
   }
   const CommandLine command = parseCommandLine(args);
   if (!command.error.empty()) {
