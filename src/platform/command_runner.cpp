@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/host_process.h"
+#include "platform/letter_case.h"
 
 namespace ranklist::platform {
 
@@ -12,13 +13,8 @@ namespace {
 // Whether `entry` ("NAME=value") sets the variable `name`.
 bool setsVariable(std::string_view entry, std::string_view name, bool ignoreCase) {
   if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char a = entry[i];
-    char b = name[i];
-    if (ignoreCase && a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
+  const std::string_view set = entry.substr(0, name.size());
+  return ignoreCase ? equalIgnoringCase(set, name) : set == name;
 }
 
 // The environment of the child: ours, with the program's folder last on PATH,

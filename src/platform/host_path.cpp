@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/letter_case.h"
+
 namespace ranklist::platform {
 
 namespace {
@@ -11,19 +13,6 @@ namespace {
 std::string joinPath(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory.back() == '/') return directory + name;
   return directory + "/" + name;
-}
-
-// Whether a host entry's name stands for a component: the name, with a-z taken as A-Z,
-// is the component's canonical form. Nothing else is folded or cut, so "userfile.data"
-// is never "USERFILE.DAT".
-bool matchesForm(std::string_view name, std::string_view canonical) {
-  if (name.size() != canonical.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != canonical[i]) return false;
-  }
-  return true;
 }
 
 std::string parentOf(const std::string& directory) {
@@ -49,8 +38,10 @@ std::optional<std::string> findEntry(HostFiles& host, const std::string& directo
     return std::nullopt;
   }
   std::vector<std::string> matches;
+  // An entry stands for the component when its name, with a-z taken as A-Z, is the
+  // canonical form; nothing else is folded or cut, so "userfile.data" is never "USERFILE.DAT".
   for (std::string& name : *names) {
-    if (matchesForm(name, canonical) && acceptable(name)) matches.push_back(std::move(name));
+    if (equalIgnoringCase(name, canonical) && acceptable(name)) matches.push_back(std::move(name));
   }
   if (matches.empty()) return std::nullopt;
   for (const std::string& preferred : {written, canonical}) {

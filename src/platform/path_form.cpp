@@ -1,5 +1,7 @@
 #include "platform/path_form.h"
 
+#include "platform/letter_case.h"
+
 namespace ranklist::platform {
 
 namespace {
@@ -18,9 +20,7 @@ bool refusedByte(char c) {
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = upperLetter(c);
   return out;
 }
 

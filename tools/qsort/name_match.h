@@ -5,19 +5,13 @@
 // ranklist finds its files by. Nothing else is folded or cut: "usertemp.prnold" is never
 // "USERTEMP.PRN".
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace ranklist::qsort {
+#include "platform/letter_case.h"
 
-// `a` and `b` are equal with a-z taken as A-Z (bytes above 127 only equal themselves).
-inline bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return upper(x) == upper(y); });
-}
+namespace ranklist::qsort {
 
 // The entry of `entries` that `wanted` means, or nullptr when none does.
 inline const std::string* matchingEntry(std::string_view wanted,
@@ -25,7 +19,8 @@ inline const std::string* matchingEntry(std::string_view wanted,
   const std::string* best = nullptr;
   for (const std::string& entry : entries) {
     if (entry == wanted) return &entry;
-    if (equalIgnoringCase(entry, wanted) && (best == nullptr || entry < *best)) best = &entry;
+    if (platform::equalIgnoringCase(entry, wanted) && (best == nullptr || entry < *best))
+      best = &entry;
   }
   return best;
 }
