@@ -68,7 +68,7 @@ clean:
 # ---- Windows: cross-compiled with mingw-w64, tested under wine (a wine prefix of its own in
 # the build folder, see scripts/wine.sh) ----
 WINDOWS_BUILD ?= build-windows
-WINDOWS_PROGRAMS := qsort_tool mkusers $(if $(wildcard src/platform/windows),ranklist)
+WINDOWS_PROGRAMS := ranklist qsort_tool mkusers
 .PHONY: windows test-windows dist-windows clean-windows
 
 $(WINDOWS_BUILD)/CMakeCache.txt:
