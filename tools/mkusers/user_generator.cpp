@@ -100,7 +100,10 @@ void putHistory(SplitMix64& rng, RecordSpan record, std::int16_t security) {
   const std::uint32_t firstDay = rng.below(kDays);
   putDate(record, users::kFirstDateOffset, firstDay);
   putDate(record, users::kLastDateOffset, firstDay + rng.below(kDays - firstDay));
-  FieldWriter(record, users::kLastTimeOffset, users::kTimeBytes).number(rng.below(24), 2).put(':').number(rng.below(60), 2);
+  FieldWriter(record, users::kLastTimeOffset, users::kTimeBytes)
+      .number(rng.below(24), 2)
+      .put(':')
+      .number(rng.below(60), 2);
   record[users::kExpertOffset] = rng.below(3) == 0 ? 'Y' : 'N';
   record[users::kProtocolOffset] = static_cast<std::uint8_t>("ZXYK"[rng.below(4)]);
   putCount(record, users::kSecurityOffset, security);
