@@ -24,9 +24,8 @@ struct UserRecord {
 
   // The signed 16-bit count stored low byte first at `offset`.
   std::int16_t countAt(std::size_t offset) const {
-    const auto low = static_cast<unsigned char>(bytes[offset]);
-    const auto high = static_cast<unsigned char>(bytes[offset + 1]);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    return decodeCount(static_cast<std::uint8_t>(bytes[offset]),
+                       static_cast<std::uint8_t>(bytes[offset + 1]));
   }
 };
 

@@ -46,6 +46,24 @@ expect_file_bytes "$S/head" "$S/a"
 "$MK" --count 500 --seed 1 "$S/seed-1"
 expect_file_bytes "$S/default-seed" "$S/seed-1"
 
+scenario "pinned bytes"
+# The bytes of these files are fixed: a change of the generator, of the record layout or of the
+# count encoding shows here. Each entry: seed, count, SHA-256 of the file.
+pinned=(
+  "1 500 5a34d48ff0c75253f3607b95b73383f788e713065eef985695378a37172d2857"
+  "2 1 2222b4bda243b77e3ba4a2de68da09464aed7949b4cfb76e2a0ac6c9f3e5ea85"
+  "7 101 e93cdeb0c88c01c3bf879726314e34f320b48580a72c03c5ffb8c2bd6ba130d6"
+  "12345 1000 e27fb2f1a905e8b2101847a6072f73d57b767c93c2b6d9718ab113b2fd23da54"
+  "18446744073709551615 250 0f473c4c5a0ea7fed50cfc27ff23069491b454443964b0eb72ffa2741a1dd011"
+)
+for entry in "${pinned[@]}"; do
+  read -r seed count digest <<<"$entry"
+  "$MK" --seed "$seed" --count "$count" "$S/pinned"
+  expect_status 0 $?
+  got=$(sha256sum <"$S/pinned")
+  [ "${got%% *}" = "$digest" ] || fail "seed $seed, $count records: SHA-256 ${got%% *}, expected $digest"
+done
+
 scenario "help"
 "$MK" --help >"$S/out" 2>"$S/err"
 expect_status 0 $?

@@ -9,11 +9,14 @@
 
 #include "runtime/locations.h"
 #include "test_support.h"
+#include "work_line_oracle.h"
 
 namespace ranklist::ranking {
 namespace {
 
+using ranklist::testing::expectedWorkLine;
 using ranklist::testing::readFile;
+using ranklist::testing::rightJustified;
 using ranklist::testing::TestRun;
 using ranklist::testing::writeFile;
 
@@ -27,17 +30,10 @@ struct User {
   std::string name;  // up to 31 bytes
 };
 
-std::string rightJustified(int count, std::size_t width) {
-  std::string digits = std::to_string(count);
-  return std::string(width - digits.size(), ' ') + digits;
-}
-
-// The 110-byte work line of a user, as the scan writes it.
+// The work line of a user, as the scan writes it.
 std::string workLine(const User& user) {
-  return rightJustified(user.calls, 5) + std::string(9, ' ') + rightJustified(user.uploads, 6) +
-         std::string(8, ' ') + rightJustified(user.downloads, 6) + std::string(8, ' ') + user.name +
-         std::string(31 - user.name.size(), ' ') + std::string(11, ' ') +
-         "Springfield, IL         \r\n";
+  return expectedWorkLine(rightJustified(user.calls, 5), rightJustified(user.uploads, 6),
+                          rightJustified(user.downloads, 6), user.name);
 }
 
 std::string workFile(const std::vector<User>& users) {

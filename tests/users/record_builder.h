@@ -1,6 +1,6 @@
 #pragma once
 // Builds user records byte by byte for the users tests, independently of
-// users/user_record.h, and the work lines an ordinary name must give.
+// users/user_record.h (the work lines they must give: work_line_oracle.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -29,16 +29,6 @@ inline std::string userRecord(std::string_view name, int calls = 1, int uploads 
   putCount(record, 122, downloads);
   putCount(record, 124, uploads);
   return record;
-}
-
-// The 110-byte work line of a name without bytes below 32.
-inline std::string ordinaryLine(std::string_view calls, std::string_view uploads,
-                                std::string_view downloads, std::string_view name,
-                                std::string_view extra = "Springfield, IL") {
-  return std::string(calls) + std::string(9, ' ') + std::string(uploads) + std::string(8, ' ') +
-         std::string(downloads) + std::string(8, ' ') + std::string(name) +
-         std::string(31 - name.size(), ' ') + std::string(11, ' ') + std::string(extra) +
-         std::string(24 - extra.size(), ' ') + "\r\n";
 }
 
 }  // namespace ranklist::users::testing

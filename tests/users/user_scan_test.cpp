@@ -9,14 +9,15 @@
 #include "runtime/locations.h"
 #include "test_support.h"
 #include "users/record_builder.h"
+#include "work_line_oracle.h"
 
 namespace ranklist::users {
 namespace {
 
+using ranklist::testing::expectedWorkLine;
 using ranklist::testing::readFile;
 using ranklist::testing::TestRun;
 using ranklist::testing::writeFile;
-using testing::ordinaryLine;
 using testing::userRecord;
 
 // Scans `users` (written as USERS.DAT) and returns the closed work file's bytes.
@@ -62,8 +63,8 @@ TEST(ScanUserFile, CountTextsAreRightJustifiedWithTheLastDigitLast) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::string name = "User " + std::to_string(i);
     users += userRecord(name, cases[i].count, cases[(i + 1) % n].count, cases[(i + 2) % n].count);
-    want += ordinaryLine(cases[i].calls, cases[(i + 1) % n].transfers, cases[(i + 2) % n].transfers,
-                         name);
+    want += expectedWorkLine(cases[i].calls, cases[(i + 1) % n].transfers,
+                             cases[(i + 2) % n].transfers, name);
   }
   TestRun t;
   EXPECT_EQ(scanned(t, users), want);
@@ -99,7 +100,7 @@ TEST(ScanUserFile, KeepsOnlyRecordsThatPassAllThreeTests) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestRun t;
-    const std::string want = c.kept ? ordinaryLine("    1", "     2", "     3", c.name) : "";
+    const std::string want = c.kept ? expectedWorkLine("    1", "     2", "     3", c.name) : "";
     EXPECT_EQ(scanned(t, userRecord(c.name), c.excluded), want);
   }
 }
@@ -109,8 +110,8 @@ TEST(ScanUserFile, ReadsWholeRecordsOnlyAndReplacesTheOldWorkFile) {
   writeFile(t.path("USERTEMP.PRN"), std::string(5000, 'o'));
   // 300 bytes: two records and 44 bytes that would qualify if read.
   const std::string users = userRecord("Ann", 5) + userRecord("Bob", 6) + std::string(44, 'Z');
-  EXPECT_EQ(scanned(t, users), ordinaryLine("    5", "     2", "     3", "Ann") +
-                                   ordinaryLine("    6", "     2", "     3", "Bob"));
+  EXPECT_EQ(scanned(t, users), expectedWorkLine("    5", "     2", "     3", "Ann") +
+                                   expectedWorkLine("    6", "     2", "     3", "Bob"));
 }
 
 TEST(ScanUserFile, EmptyOrMissingUserFileGivesAnEmptyWorkFile) {

@@ -17,20 +17,6 @@
 namespace ranklist::mkusers {
 namespace {
 
-// Field positions (0-based offsets) and widths in a record: the board's layout.
-namespace layout = ranklist::users;
-static_assert(kRecordSize == layout::kRecordSize);
-constexpr std::size_t kNameAt = layout::kNameOffset, kNameWidth = layout::kNameBytes;
-constexpr std::size_t kAliasAt = layout::kAliasOffset, kAliasWidth = layout::kAliasBytes;
-constexpr std::size_t kExpertAt = layout::kExpertOffset, kProtocolAt = layout::kProtocolOffset;
-constexpr std::size_t kCallsAt = layout::kCallsOffset;
-constexpr std::size_t kPhoneAt = layout::kPhoneOffset, kPhoneWidth = layout::kPhoneBytes;
-constexpr std::size_t kTownAt = layout::kExtraOffset, kTownWidth = layout::kExtraBytes;
-constexpr std::size_t kLastDateAt = layout::kLastDateOffset, kLastTimeAt = layout::kLastTimeOffset;
-constexpr std::size_t kSecurityAt = layout::kSecurityOffset;
-constexpr std::size_t kFirstDateAt = layout::kFirstDateOffset;
-constexpr std::size_t kDownloadsAt = layout::kDownloadsOffset, kUploadsAt = layout::kUploadsOffset;
-
 constexpr std::uint64_t kBlockSize = 100;  // one NEW USER and one deleted record in each
 constexpr std::uint32_t kPairs = kFirstNameCount * kLastNameCount;
 constexpr std::uint32_t kMaxCount = 32767;
@@ -73,10 +59,9 @@ class FieldWriter {
   std::uint8_t* end_;
 };
 
-void putInt16(RecordSpan record, std::size_t at, std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  record[at] = static_cast<std::uint8_t>(bits & 0xFF);
-  record[at + 1] = static_cast<std::uint8_t>(bits >> 8);
+void putCount(RecordSpan record, std::size_t at, std::int16_t value) {
+  const auto stored = users::encodeCount(value);
+  std::copy(stored.begin(), stored.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::int16_t clampCount(std::uint32_t n) {
@@ -101,7 +86,7 @@ std::uint32_t permutePair(std::uint32_t x, std::uint64_t key) {
 
 // Dates as "MM-DD-YY" on a plain calendar of 28-day months from 01-01-90.
 void putDate(RecordSpan record, std::size_t at, std::uint32_t day) {
-  FieldWriter(record, at, 8)
+  FieldWriter(record, at, users::kDateBytes)
       .number(1 + day % 336 / 28, 2)
       .put('-')
       .number(1 + day % 28, 2)
@@ -113,16 +98,19 @@ void putDate(RecordSpan record, std::size_t at, std::uint32_t day) {
 void putHistory(SplitMix64& rng, RecordSpan record, std::int16_t security) {
   constexpr std::uint32_t kDays = 7 * 336;
   const std::uint32_t firstDay = rng.below(kDays);
-  putDate(record, kFirstDateAt, firstDay);
-  putDate(record, kLastDateAt, firstDay + rng.below(kDays - firstDay));
-  FieldWriter(record, kLastTimeAt, 5).number(rng.below(24), 2).put(':').number(rng.below(60), 2);
-  record[kExpertAt] = rng.below(3) == 0 ? 'Y' : 'N';
-  record[kProtocolAt] = static_cast<std::uint8_t>("ZXYK"[rng.below(4)]);
-  putInt16(record, kSecurityAt, security);
+  putDate(record, users::kFirstDateOffset, firstDay);
+  putDate(record, users::kLastDateOffset, firstDay + rng.below(kDays - firstDay));
+  FieldWriter(record, users::kLastTimeOffset, users::kTimeBytes)
+      .number(rng.below(24), 2)
+      .put(':')
+      .number(rng.below(60), 2);
+  record[users::kExpertOffset] = rng.below(3) == 0 ? 'Y' : 'N';
+  record[users::kProtocolOffset] = static_cast<std::uint8_t>("ZXYK"[rng.below(4)]);
+  putCount(record, users::kSecurityOffset, security);
 }
 
 void putAlias(SplitMix64& rng, RecordSpan record) {
-  FieldWriter alias(record, kAliasAt, kAliasWidth);
+  FieldWriter alias(record, users::kAliasOffset, users::kAliasBytes);
   for (std::uint32_t n = 2 + rng.below(3); n > 0; --n) {
     alias.text(kSyllables[rng.below(kSyllableCount)]);
   }
@@ -131,20 +119,20 @@ void putAlias(SplitMix64& rng, RecordSpan record) {
 
 void putCounts(RecordSpan record, std::uint32_t calls, std::uint32_t downloads,
                std::uint32_t uploads) {
-  putInt16(record, kCallsAt, clampCount(calls));
-  putInt16(record, kDownloadsAt, clampCount(downloads));
-  putInt16(record, kUploadsAt, clampCount(uploads));
+  putCount(record, users::kCallsOffset, clampCount(calls));
+  putCount(record, users::kDownloadsOffset, clampCount(downloads));
+  putCount(record, users::kUploadsOffset, clampCount(uploads));
 }
 
 void putName(RecordSpan record, std::string_view name) {
-  FieldWriter(record, kNameAt, kNameWidth).text(name);
+  FieldWriter(record, users::kNameOffset, users::kNameBytes).text(name);
 }
 
 void putUserName(RecordSpan record, std::uint64_t index, std::uint64_t key) {
   const std::uint64_t layer = index / kPairs;
   const std::uint32_t pair = permutePair(static_cast<std::uint32_t>(index % kPairs),
                                          mix64(key ^ mix64(layer ^ kNameStream)));
-  FieldWriter name(record, kNameAt, kNameWidth);
+  FieldWriter name(record, users::kNameOffset, users::kNameBytes);
   name.text(kFirstNames[pair % kFirstNameCount]).put(' ');
   if (layer > 0) {
     const std::uint64_t turn = (layer - 1) % 26;
@@ -157,8 +145,8 @@ void putUserName(RecordSpan record, std::uint64_t index, std::uint64_t key) {
 // Most callers live in the board's home town; the rest call long distance.
 void putTown(SplitMix64& rng, RecordSpan record, std::size_t homeTown) {
   const Town& town = kTowns[rng.below(10) < 6 ? homeTown : rng.below(kTownCount)];
-  FieldWriter(record, kTownAt, kTownWidth).text(town.name);
-  FieldWriter(record, kPhoneAt, kPhoneWidth)
+  FieldWriter(record, users::kExtraOffset, users::kExtraBytes).text(town.name);
+  FieldWriter(record, users::kPhoneOffset, users::kPhoneBytes)
       .text(town.areaCode)
       .text("-555-01")
       .number(rng.below(100), 2);

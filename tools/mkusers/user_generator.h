@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <span>
 
+#include "users/user_record_layout.h"
+
 namespace ranklist::mkusers {
 
-// Bytes in one user record.
-inline constexpr std::size_t kRecordSize = 128;
+// Bytes in one user record (the layout in users/user_record_layout.h).
+using users::kRecordSize;
 
 // Seed used when none is given.
 inline constexpr std::uint64_t kDefaultSeed = 1;
