@@ -94,8 +94,9 @@ class Runner:
         self.qsort = os.path.join(bin_dir, "QSORT")
         self.time_tool = shutil.which("time", path="/usr/bin:/bin")
 
-    def run(self, argv, cwd, what, env=None, stdout=os.devnull):
-        """Runs argv in cwd; returns (seconds, rusage). Raises RunFailed on a non-zero status."""
+    def run(self, argv, cwd, what, env=None, stdout=os.devnull, allowed=(0,)):
+        """Runs argv in cwd; returns (seconds, rusage). Raises RunFailed on a status not in
+        allowed."""
         errors = os.path.join(cwd, ".bench-stderr")
         actions = [
             (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
@@ -108,23 +109,24 @@ class Runner:
         _, status, usage = os.wait4(pid, 0)
         elapsed = time.perf_counter() - start
         code = os.waitstatus_to_exitcode(status)
-        if code != 0:
+        if code not in allowed:
             raise RunFailed(f"{what}: exit status {code}{last_line(errors)}")
         return elapsed, usage
 
-    def peak_kib(self, argv, cwd, what, env=None):
+    def peak_kib(self, argv, cwd, what, env=None, allowed=(0,)):
         """Peak resident memory of one run of argv, in KiB, from the rusage of the process."""
         if self.time_tool:
             # GNU time forks from a small process, so its own pages hardly count.
             out = os.path.join(cwd, ".bench-peak")
-            self.run([self.time_tool, "-f", "%M", "-o", out] + argv, cwd, what, env)
+            self.run([self.time_tool, "-f", "%M", "-o", out] + argv, cwd, what, env,
+                     allowed=allowed)
             with open(out) as text:
                 return int(text.read().split()[-1])
         wrapper = ("import os,resource,sys;"
                    "s=os.spawnv(os.P_WAIT,sys.argv[1],sys.argv[1:]);"
                    "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss,file=sys.stderr);"
                    "sys.exit(s)")
-        self.run([sys.executable, "-c", wrapper] + argv, cwd, what, env)
+        self.run([sys.executable, "-c", wrapper] + argv, cwd, what, env, allowed=allowed)
         return int(last_line(os.path.join(cwd, ".bench-stderr")).split()[-1])
 
 
@@ -194,7 +196,10 @@ class Measure:
         return seconds
 
     def scan_alone(self):
-        return self.ranklist("ranklist with COMSPEC=/bin/true", self.r.scan_env)
+        # Nothing sorts the work file, so the first pass refuses the scan's order and the run
+        # stops there (status 5) with the work file as the scan wrote it.
+        return self.r.run([self.r.ranklist], self.b.folder, "ranklist with COMSPEC=/bin/true",
+                          self.r.scan_env, allowed=(5,))[0]
 
     def peer(self):
         work = self.b.scratch_file("PEER.PRN")
@@ -341,7 +346,8 @@ def measure_board(runner, board, runs):
     peaks = {}
     try:
         peaks["ranklist"] = runner.peak_kib([runner.ranklist], board.folder,
-                                            "ranklist (peak memory)", runner.scan_env)
+                                            "ranklist (peak memory)", runner.scan_env,
+                                            allowed=(5,))
     except RunFailed as failure:
         failures["ranklist peak"] = str(failure)
     qsort_peaks = []

@@ -1,6 +1,7 @@
 #include "ranking/rankings.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/text_line.h"
 #include "ranking/sort_pass.h"
@@ -14,7 +15,10 @@ namespace {
 constexpr int kReadNumber = 1;
 
 // Sorts the work file by the pass's key, then reads its first twenty lines
-// into `table`, echoing each entry as it is read.
+// into `table`, echoing each entry as it is read. Stops the run with "Illegal
+// function call" when those lines are not in the pass's order: no sorter, one
+// that failed and left the file as it was, or one that sorted by something
+// else would otherwise rank users in file order.
 void runPass(platform::FileTable& files, platform::Screen& screen,
              platform::CommandRunner& commands, const SortPass& pass, RankingTable& table) {
   // The sorter writes to the same output: what we have shown must come first.
@@ -24,10 +28,16 @@ void runPass(platform::FileTable& files, platform::Screen& screen,
   files.close(kReadNumber, loc::rankPass(pass.number, loc::kPassClose));
   files.openInput(kReadNumber, users::kWorkFileName, loc::rankPass(pass.number, loc::kPassOpen));
   const Location readLocation = loc::rankPass(pass.number, loc::kPassReadLine);
+  std::vector<std::string> lines;
+  lines.reserve(table.size());
   for (RankEntry& entry : table) {
-    std::string line = platform::readTextLine(files, kReadNumber, readLocation);
-    entry = cutEntry(line, pass.countColumn);
+    lines.push_back(platform::readTextLine(files, kReadNumber, readLocation));
+    entry = cutEntry(lines.back(), pass.countColumn);
     screen.writeLine(displayText(entry));
+  }
+  if (firstOutOfOrder(lines, pass.countColumn) != 0) {
+    throw RunFailure(FailureCode::kIllegalFunctionCall,
+                     loc::rankPass(pass.number, loc::kPassCheck));
   }
 }
 

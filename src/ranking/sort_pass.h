@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ranking/ranking_table.h"
 #include "users/work_file_format.h"
@@ -42,5 +43,17 @@ std::string sortCommand(const SortPass& pass);
 // `countColumn`, nameText the twenty from column 43. A piece running past the
 // end of the line stops there; one starting past the end is empty.
 RankEntry cutEntry(std::string_view line, std::size_t countColumn);
+
+// The pass's sort key of a work line as read: its five count columns, fewer
+// when the line ends inside them. Keys order as the bundled sorter orders
+// them: byte by byte as unsigned values, a column past the line's end below
+// every byte, so a key that is a prefix of another is the smaller.
+std::string_view sortKey(std::string_view line, std::size_t countColumn);
+
+// Whether `lines`, read back in their order, are in the pass's order:
+// greatest key first, equal keys in any order. Returns the number (from 1)
+// of the first line whose key is greater than the one before it, or 0 when
+// there is none.
+std::size_t firstOutOfOrder(const std::vector<std::string>& lines, std::size_t countColumn);
 
 }  // namespace ranklist::ranking

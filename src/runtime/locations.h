@@ -29,7 +29,8 @@ inline constexpr Location kScanWriteWorkLine{4, 6};
 
 // Step 5: the rankings. Closes first, then per pass p (1-3) the operations
 // 0xp1 run the sort command, 0xp2 close number 1, 0xp3 open the work file,
-// 0xp4 read a line; 0x0040 is the closing close-all.
+// 0xp4 read a line, 0xp5 the twenty lines read are not in the pass's order;
+// 0x0040 is the closing close-all.
 inline constexpr Location kRankCloseUserFile{5, 1};
 inline constexpr Location kRankCloseNumber2{5, 2};
 inline constexpr Location kRankCloseWorkFile{5, 3};
@@ -40,6 +41,7 @@ inline constexpr int kPassRunCommand = 1;
 inline constexpr int kPassClose = 2;
 inline constexpr int kPassOpen = 3;
 inline constexpr int kPassReadLine = 4;
+inline constexpr int kPassCheck = 5;
 inline constexpr Location kRankCloseAll{5, 0x40};
 
 // Step 6: the bulletin.

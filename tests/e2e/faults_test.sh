@@ -49,7 +49,8 @@ expect_same() {
 
 # work_states DIR: the checksums a whole work file may have after the scan of
 # DIR's board: the scan's own bytes (a do-nothing command processor leaves
-# them; kept in DIR/states/SCAN.PRN) and each finished sort after it.
+# them, and the first pass refuses them as out of order; kept in
+# DIR/states/SCAN.PRN) and each finished sort after it.
 work_states() {
   local dir=$1 key
   mkdir "$dir/states"
@@ -58,7 +59,7 @@ work_states() {
   chmod 755 "$dir/states/nothing.sh"
   guard_files "$dir/states/USERS.DAT" "$dir/states/RANKLIST.CFG"
   run_in "$dir/states" COMSPEC="$dir/states/nothing.sh"
-  expect_status 0 "$RC"
+  expect_report "$dir/states" 5 "Illegal function call" 0005:0015
   check_guarded
   cp "$dir/states/USERTEMP.PRN" "$dir/states/SCAN.PRN"
   STATES=("$(sha256sum <"$dir/states/USERTEMP.PRN")")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The rankings through the real program and the real sorter: the echo lines
 # of the three passes, the work file left in downloads order, the sorter found
-# beside the program, a missing sorter or command processor, a sorter that
-# leaves a broken work file, and a board of fewer than twenty users.
+# beside the program, a missing sorter or command processor, sorters whose
+# result is out of order or is their own, a sorter that leaves a broken work
+# file, and a board of fewer than twenty users.
 source "$(dirname "$0")/lib.sh" "$1"
 unset COMSPEC
 
@@ -125,28 +126,170 @@ expect_status 0 $?
 expect_start "$S/out" "$S/want.out"
 expect_bytes "$S/err" ''
 
-scenario "no sorter anywhere: the shell says so in each pass and the run completes"
+# old_bulletins FOLDER: bulletins of an earlier run, kept in FOLDER/old/ to
+# compare with; listing FOLDER: its entries, one a line, sorted.
+old_bulletins() {
+  mkdir "$1/old"
+  printf 'Last week'"'"'s bulletin\r\n' >"$1/BLT"
+  printf '\033[1;33mLast week'"'"'s colour bulletin\033[0m\r\n' >"$1/BLTC"
+  cp "$1/BLT" "$1/BLTC" "$1/old/"
+}
+listing() { (cd "$1" && ls -A) | sort; }
+# new_listing FOLDER: its entries once a run has added its output and the work file.
+new_listing() { (listing "$1" && printf 'out\nerr\nUSERTEMP.PRN\n') | sort -u; }
+# expect_nothing_new FOLDER LISTING_BEFORE: the old bulletins byte for byte,
+# and no entry added (nothing written beside them either).
+expect_nothing_new() {
+  expect_file_bytes "$1/BLT" "$1/old/BLT"
+  expect_file_bytes "$1/BLTC" "$1/old/BLTC"
+  [ "$(listing "$1")" = "$2" ] || fail "entries now: $(listing "$1" | tr '\n' ' ')"
+}
+
+scenario "no sorter anywhere: the shell says so, and pass 1 refuses the scan order"
 write_board "$S" 20
+old_bulletins "$S"
 mkdir "$S/bin" "$S/probe"
 cp "$REAL_BIN/ranklist" "$S/bin/ranklist"
-for command in "${COMMANDS[@]}"; do
-  # shellcheck disable=SC2069  # the shell's message alone: its stderr kept, its stdout dropped
-  (cd "$S/probe" && env PATH="/usr/bin:/bin:$S/bin" /bin/sh -c "$command" 2>&1 >/dev/null)
-done >"$S/want.err"
+before=$(new_listing "$S")
+# shellcheck disable=SC2069  # the shell's message alone: its stderr kept, its stdout dropped
+(cd "$S/probe" && env PATH="/usr/bin:/bin:$S/bin" /bin/sh -c "${COMMANDS[0]}" 2>&1 >/dev/null) \
+  >"$S/want.err"
 grep -q 'QSORT' "$S/want.err" || fail "the shell gave no message: $(cat "$S/want.err")"
 run_ranklist "$S" "$S/bin/ranklist"
-expect_status 0 $?
+expect_status 5 $?
 {
   printf '%s' "$BANNER"
   echo_lines 1 "${SCAN_ORDER[@]}"
-  echo_lines 2 "${SCAN_ORDER[@]}"
-  echo_lines 3 "${SCAN_ORDER[@]}"
+  report "Illegal function call" 0005:0015
 } >"$S/want.out"
-expect_start "$S/out" "$S/want.out"
+expect_file_bytes "$S/out" "$S/want.out"
 expect_file_bytes "$S/err" "$S/want.err"
 work_lines "${SCAN_ORDER[@]}" >"$S/want.prn"
 expect_file_bytes "$S/USERTEMP.PRN" "$S/want.prn"
-expect_exists "$S/BLT"
+rm "$S/want.out" "$S/want.err" "$S/want.prn"
+expect_nothing_new "$S" "$before"
+
+# Sorters whose result is not in the pass's order: the pass echoes what it
+# read, then the run stops at 0005:00p5 with the old bulletins in place and
+# the work file as the sorter left it. Each case: pass|what the pass reads|
+# script body. The full disk is the bundled sorter under a file size limit,
+# its temporary file's write refused (SIGXFSZ ignored, so the write fails).
+REVERSED_DOWNLOADS=()
+for ((i = 19; i >= 0; i--)); do REVERSED_DOWNLOADS+=("${BY_DOWNLOADS[i]}"); done
+cases=(
+  "1|SCAN_ORDER|exit 0"
+  "1|SCAN_ORDER|trap '' XFSZ; ulimit -f 1; exec \"$REAL_BIN/QSORT\" \"\$@\""
+  "2|BY_CALLS|exec \"$REAL_BIN/QSORT\" \"\$1\" /-1:5"
+  "3|REVERSED_DOWNLOADS|[ \"\$2\" = /-30:5 ] && exec \"$REAL_BIN/QSORT\" \"\$1\" /+30:5; exec \"$REAL_BIN/QSORT\" \"\$@\""
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r pass order body <<<"$entry"
+  scenario "a sorter whose pass $pass is out of order: $body"
+  write_board "$S" 20
+  old_bulletins "$S"
+  mkdir "$S/sorter"
+  printf '#!/bin/sh\n%s\n' "$body" >"$S/sorter/QSORT"
+  chmod 755 "$S/sorter/QSORT"
+  before=$(new_listing "$S")
+  run_ranklist "$S" "$BIN/ranklist" PATH="$S/sorter:/usr/bin:/bin"
+  expect_status 5 $?
+  declare -n read_order=$order
+  {
+    printf '%s' "$BANNER"
+    [ "$pass" -gt 1 ] && echo_lines 1 "${BY_CALLS[@]}"
+    [ "$pass" -gt 2 ] && echo_lines 2 "${BY_UPLOADS[@]}"
+    echo_lines "$pass" "${read_order[@]}"
+    report "Illegal function call" "0005:00${pass}5"
+  } >"$S/want.out"
+  expect_file_bytes "$S/out" "$S/want.out"
+  case $body in
+    *XFSZ*) grep -q QSORT "$S/err" || fail "the sorter said nothing of its failure" ;;
+    *) expect_bytes "$S/err" '' ;;
+  esac
+  work_lines "${read_order[@]}" >"$S/want.prn"
+  expect_file_bytes "$S/USERTEMP.PRN" "$S/want.prn"
+  unset -n read_order
+  rm "$S/want.out" "$S/want.prn"
+  expect_nothing_new "$S" "$before"
+done
+
+# A sorter of the sysop's own may leave the board's lines out and write its
+# own: in order, they are ranked. Its file has keys of bytes from 128, ties,
+# a NUL inside a key and one inside a name (both dropped as the lines are
+# read; the raw bytes would be out of order), lines that end inside the keys
+# (a key cut short ranks below the whole one) and an end-of-file mark inside
+# line 20. The same file with two lines swapped is refused.
+own_line() {  # CALLS UPLOADS DOWNLOADS NAME: keys in columns 1, 16 and 30, the name at 43
+  printf '%5s%10s%5s%9s%5s%8s%s\r\n' "$1" '' "$2" '' "$3" '' "$4"
+}
+own_file() {  # SWAP: 1 swaps lines 18 and 19
+  local k count
+  own_line $'\xff\xfe\x80AB' $'\xff\xfe\x80AB' $'\xff\xfe\x80AB' 'High Bytes of the Sysop'
+  for ((k = 2; k <= 15; k++)); do
+    count=$((9000 - 100 * k))
+    [ "$k" = 5 ] && count=8600  # the same as line 4
+    own_line "$count" "$count" "$count" "Own Line $k of the sorter"
+  done
+  printf '  500%10s  500%9s  500%8sNul\0Inside Name\r\n' '' '' ''
+  printf '  \000400%10s  400%9s  400%8sNul In Key\r\n' '' '' ''
+  if [ "$1" = 1 ]; then printf '  200%10s  200\r\n' ''; fi
+  printf '  300%10s  300%9s  30\r\n' '' ''
+  if [ "$1" != 1 ]; then printf '  200%10s  200\r\n' ''; fi
+  printf '  1\03299999 never read\r\n'
+}
+own_echo() {  # PASS [SWAP]: the echo lines of own_file
+  local pass=$1 k count key
+  printf 'High Bytes of the Sy\xff\xfe\x80AB\r\n'
+  for ((k = 2; k <= 15; k++)); do
+    count=$((9000 - 100 * k))
+    [ "$k" = 5 ] && count=8600
+    printf '%-20.20s%5s\r\n' "Own Line $k of the sorter" "$count"
+  done
+  printf 'NulInside Name  500\r\nNul In Key  400\r\n'
+  key=("" "  200" "  200" "")
+  [ "${2:-0}" = 1 ] && printf '%s\r\n' "${key[pass]}"
+  key=("" "  300" "  300" "  30")
+  printf '%s\r\n' "${key[pass]}"
+  key=("" "  200" "  200" "")
+  [ "${2:-0}" = 1 ] || printf '%s\r\n' "${key[pass]}"
+  key=("" "  1" "" "")
+  printf '%s\r\n' "${key[pass]}"
+}
+for swap in 0 1; do
+  scenario "a sorter of its own writes its own lines (swapped: $swap)"
+  write_board "$S" 20
+  old_bulletins "$S"
+  mkdir "$S/sorter"
+  own_file "$swap" >"$S/own.prn"
+  printf '#!/bin/sh\ncp "%s" "$1"\n' "$S/own.prn" >"$S/sorter/QSORT"
+  chmod 755 "$S/sorter/QSORT"
+  before=$(new_listing "$S")
+  run_ranklist "$S" "$BIN/ranklist" PATH="$S/sorter:/usr/bin:/bin"
+  status=$?
+  expect_bytes "$S/err" ''
+  expect_file_bytes "$S/USERTEMP.PRN" "$S/own.prn"
+  if [ "$swap" = 0 ]; then
+    expect_status 0 "$status"
+    {
+      printf '%s' "$BANNER"
+      own_echo 1
+      own_echo 2
+      own_echo 3
+    } >"$S/want.out"
+    expect_start "$S/out" "$S/want.out"
+    grep -q 'High Bytes of the Sy' "$S/BLT" || fail "the new bulletin does not rank the sorter's lines"
+  else
+    expect_status 5 "$status"
+    {
+      printf '%s' "$BANNER"
+      own_echo 1 1
+      report "Illegal function call" 0005:0015
+    } >"$S/want.out"
+    expect_file_bytes "$S/out" "$S/want.out"
+    rm "$S/want.out"
+    expect_nothing_new "$S" "$before"
+  fi
+done
 
 scenario "missing command processor stops pass 1 before any echo line"
 write_board "$S" 20

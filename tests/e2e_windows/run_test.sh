@@ -95,23 +95,28 @@ fi
 [ -z "$(find "$S/win" -maxdepth 1 -name 'BLT5*')" ] || fail "bulletins written"
 
 scenario "no QSORT reachable"
-# ranklist.exe alone in its folder: cmd's own message each pass, the tables in scan order.
+# ranklist.exe alone in its folder: cmd's own message, then the first pass refuses the scan
+# order ("Illegal function call" at 0005:0015) and no bulletin is written.
 mkdir "$S/alone"
 cp "$WIN_BIN/ranklist.exe" "$S/alone/"
 board "$S/win"
 RANKLIST_EXE="$S/alone/ranklist.exe" wrun "$S/win" "PATH=C:\\windows\\system32"
-expect_status 0 $?
+expect_status 5 $?
 # wine's cmd words it so; a Windows cmd.exe in its own words.
-for key in /-1:5 /-16:5 /-30:5; do
-  printf "Can't recognize 'QSORT USERTEMP.PRN %s' as an internal or external command, or batch script.\r\n" "$key"
-done >"$S/want.err"
+printf "Can't recognize 'QSORT USERTEMP.PRN /-1:5' as an internal or external command, or batch script.\r\n" \
+  >"$S/want.err"
 expect_file_bytes "$S/win/err" "$S/want.err"
+tail -c 80 "$S/win/out" | grep -q 'Illegal function call in module RANKLIST at address 0005:0015' ||
+  fail "report: $(tail -n 1 "$S/win/out")"
+[ -z "$(find "$S/win" -maxdepth 1 -name 'BLT5*')" ] || fail "bulletins written"
 if native_or_note; then
   board "$S/native"
   mkdir "$S/nalone"
   cp "$NATIVE_BIN/ranklist" "$S/nalone/"
   (cd "$S/native" && PATH=/usr/bin:/bin "$S/nalone/ranklist" >out 2>err)
-  for file in BLT5 BLT5C USERTEMP.PRN; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+  expect_status 5 $?
+  expect_file_bytes "$S/win/out" "$S/native/out"
+  expect_file_bytes "$S/win/USERTEMP.PRN" "$S/native/USERTEMP.PRN"
 fi
 
 scenario "the console copy in an 80x25 window"

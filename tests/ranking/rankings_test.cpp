@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ranking/sort_pass.h"
 #include "runtime/locations.h"
 #include "test_support.h"
 #include "work_line_oracle.h"
@@ -50,6 +51,18 @@ std::vector<User> twentyUsers() {
     std::string number = (i < 10 ? "0" : "") + std::to_string(i);
     users.push_back({(i * 7) % 20 * 100 + 5, (i * 3) % 20 * 1000 + 1, (i * 11) % 20 + 20,
                      "Caller Number " + number + " of the board"});
+  }
+  return users;
+}
+
+// Twenty users in order for all three passes at once (every key distinct),
+// so a sorter that does nothing passes each check.
+std::vector<User> orderedUsers() {
+  std::vector<User> users;
+  for (int i = 0; i < 20; ++i) {
+    std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    users.push_back({2000 - 50 * i, 30000 - 1000 * i, 500 - 20 * i,
+                     "Ordered Caller " + number + " of the board"});
   }
   return users;
 }
@@ -129,9 +142,12 @@ TEST(BuildRankings, TwentyUsersAreRankedThreeWays) {
   for (int number = 1; number <= 3; ++number) EXPECT_FALSE(t.files.isOpen(number));
 }
 
-TEST(BuildRankings, WithoutASorterEachTableHoldsTheFirstTwentyInScanOrder) {
+// A do-nothing sorter on a work file that is in order for every pass: each
+// table holds its first twenty lines, and line 21, which would be out of
+// order, is never read.
+TEST(BuildRankings, AWorkFileAlreadyInOrderPassesWithoutASort) {
   TestRun t;
-  std::vector<User> users = twentyUsers();
+  std::vector<User> users = orderedUsers();
   users.push_back({99999, 99999, 99999, "Line twenty-one is never read"});
   const std::string bytes = workFile(users);
   writeFile(t.path("USERTEMP.PRN"), bytes);
@@ -149,6 +165,27 @@ TEST(BuildRankings, WithoutASorterEachTableHoldsTheFirstTwentyInScanOrder) {
     expectTable(*tables[pass - 1], want, "pass " + std::to_string(pass));
     for (const RankEntry& entry : want) echoes += echoOf(entry);
   }
+  EXPECT_EQ(t.sink.log, echoes);
+  EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), bytes);
+}
+
+// No sorter, or one that failed and left the scan's order: pass 1 echoes the
+// twenty lines it read, then refuses them. The work file stays as it was.
+TEST(BuildRankings, WithoutASorterTheFirstPassRefusesTheScanOrder) {
+  TestRun t;
+  const std::vector<User> users = twentyUsers();
+  const std::string bytes = workFile(users);
+  writeFile(t.path("USERTEMP.PRN"), bytes);
+  try {
+    t.rankings = buildRankings(t.files, t.screen, t.commands);
+    ADD_FAILURE() << "expected Illegal function call";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
+    EXPECT_EQ(failure.location(), loc::rankPass(1, loc::kPassCheck));
+  }
+  EXPECT_EQ(t.commands.commands, std::vector<std::string>{kCommands[0]});
+  std::string echoes;
+  for (const User& user : users) echoes += echoOf(entryOf(user, 1));
   EXPECT_EQ(t.sink.log, echoes);
   EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), bytes);
 }
@@ -176,7 +213,7 @@ TEST(BuildRankings, EachPassReopensTheFileItsSortLeft) {
     }
     // Twenty new lines, so a handle that was not reopened would meet the end.
     for (int k = 0; k < 20; ++k) {
-      written[pass].push_back({pass * 100 + k, pass * 200 + k, pass * 300 + k,
+      written[pass].push_back({pass * 100 - k, pass * 200 - k, pass * 300 - k,
                                "Pass " + std::to_string(pass) + " line " + std::to_string(k)});
     }
     writeFile(t.path("USERTEMP.PRN"), workFile(written[pass]));
@@ -203,30 +240,33 @@ TEST(BuildRankings, ShortLinesGiveShortOrEmptyPieces) {
     const char* downloads;
     const char* name;
   };
+  // Longest first: each key is a prefix of the one above it, so the file is
+  // in order for every pass (a key cut short ranks below the whole one).
   const std::vector<Case> cases = {
-      {0, "", "", "", ""},
-      {3, "123", "", "", ""},
-      {15, "12345", "", "", ""},
-      {16, "12345", "2", "", ""},
-      {18, "12345", "234", "", ""},
-      {29, "12345", "23456", "", ""},
-      {30, "12345", "23456", "3", ""},
-      {42, "12345", "23456", "34567", ""},
-      {43, "12345", "23456", "34567", "A"},
-      {61, "12345", "23456", "34567", "Abcdefghijklmnopqrs"},
-      {62, "12345", "23456", "34567", "Abcdefghijklmnopqrst"},
       {108, "12345", "23456", "34567", "Abcdefghijklmnopqrst"},
+      {62, "12345", "23456", "34567", "Abcdefghijklmnopqrst"},
+      {61, "12345", "23456", "34567", "Abcdefghijklmnopqrs"},
+      {43, "12345", "23456", "34567", "A"},
+      {42, "12345", "23456", "34567", ""},
+      {30, "12345", "23456", "3", ""},
+      {29, "12345", "23456", "", ""},
+      {18, "12345", "234", "", ""},
+      {16, "12345", "2", "", ""},
+      {15, "12345", "", "", ""},
+      {3, "123", "", "", ""},
+      {0, "", "", "", ""},
   };
   const std::string full = workLine({12345, 23456, 34567, "Abcdefghijklmnopqrstuvwxyz01234"});
+  const std::size_t first = 20 - cases.size();  // whole lines before the cases
   std::string bytes;
+  for (std::size_t k = 0; k < first; ++k) bytes += full;
   for (const Case& c : cases) bytes += full.substr(0, c.length) + "\r\n";
-  for (std::size_t k = cases.size(); k < 20; ++k) bytes += full;
   TestRun t;
   writeFile(t.path("USERTEMP.PRN"), bytes);
   t.rankings = buildRankings(t.files, t.screen, t.commands);
 
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    const Case& c = cases[k];
+  for (std::size_t k = first; k < 20; ++k) {
+    const Case& c = cases[k - first];
     SCOPED_TRACE("line of " + std::to_string(c.length));
     EXPECT_EQ(t.rankings[ranking::kTopCallers][k].countText, c.calls);
     EXPECT_EQ(t.rankings[ranking::kTopUploaders][k].countText, c.uploads);
@@ -238,14 +278,15 @@ TEST(BuildRankings, ShortLinesGiveShortOrEmptyPieces) {
     }
   }
   std::string pass1;
+  for (std::size_t k = 0; k < first; ++k) pass1 += "Abcdefghijklmnopqrst12345\n";
   for (const Case& c : cases) pass1 += std::string(c.name) + c.calls + "\n";
   EXPECT_EQ(t.sink.log.substr(0, pass1.size()), pass1);
 }
 
 TEST(BuildRankings, ControlBytesAreBlankedOnScreenButKeptInTheTable) {
-  std::vector<User> users = twentyUsers();
+  std::vector<User> users = orderedUsers();
   const std::string name = "\x1b[5mEve\x07\x7f\t\x01\xe9z";  // CP437 0xE9 is shown as it is
-  users[0] = {1, 1, 1, name};
+  users[0] = {99999, 99999, 99999, name};  // first in every pass
   std::string bytes = workFile(users);
   bytes[2] = '\x1b';  // a control byte inside the calls columns
   TestRun t;
@@ -254,12 +295,12 @@ TEST(BuildRankings, ControlBytesAreBlankedOnScreenButKeptInTheTable) {
 
   const std::string stored = name + std::string(20 - name.size(), ' ');
   EXPECT_EQ(t.rankings[ranking::kTopCallers][0].nameText, stored);
-  EXPECT_EQ(t.rankings[ranking::kTopCallers][0].countText, "  \x1b 1");
+  EXPECT_EQ(t.rankings[ranking::kTopCallers][0].countText, "99\x1b" "99");
   EXPECT_EQ(t.rankings[ranking::kTopDownloaders][0].nameText, stored);
   const std::string shown = " [5mEve    \xe9z" + std::string(20 - name.size(), ' ');
   const std::size_t echoLength = 26;  // every echo line here: 20 + 5 + the line end
-  EXPECT_EQ(t.sink.log.substr(0, echoLength), shown + "    1\n");
-  EXPECT_EQ(t.sink.log.substr(40 * echoLength, echoLength), shown + "    1\n");
+  EXPECT_EQ(t.sink.log.substr(0, echoLength), shown + "99 99\n");
+  EXPECT_EQ(t.sink.log.substr(40 * echoLength, echoLength), shown + "99999\n");
 }
 
 // A sorter that leaves a broken work file in one pass: the run stops there
@@ -291,12 +332,12 @@ TEST(BuildRankings, ABrokenWorkFileStopsThePass) {
       {"no file after the sort", 1, 0, "", true, FailureCode::kFileNotFound, loc::kPassOpen},
       {"no file in pass 3", 3, 0, "", true, FailureCode::kFileNotFound, loc::kPassOpen},
   };
-  const std::vector<User> users = twentyUsers();
+  const std::vector<User> users = orderedUsers();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestRun t;
     writeFile(t.path("USERTEMP.PRN"), workFile(users));
-    const std::vector<User> left(users.rbegin(), users.rbegin() + c.goodLines);
+    const std::vector<User> left(users.begin(), users.begin() + c.goodLines);
     t.commands.action = [&](const std::string& command, Location) {
       if (command != kCommands[c.pass - 1]) return;
       if (c.removed) {
@@ -319,6 +360,84 @@ TEST(BuildRankings, ABrokenWorkFileStopsThePass) {
     for (const User& user : left) echoes += echoOf(entryOf(user, c.pass));
     EXPECT_EQ(t.sink.log, echoes);
     EXPECT_EQ(t.commands.commands.size(), static_cast<std::size_t>(c.pass));
+  }
+}
+
+// Where the twenty lines a pass read first break its order: greatest key first
+// by unsigned bytes, a key cut short by its line's end below every byte, ties
+// in any order, the bytes outside the key not looked at.
+TEST(SortOrder, FirstOutOfOrderComparesKeysAsTheSorterDoes) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> lines;
+    std::size_t countColumn;
+    std::size_t want;  // the first line out of order, from 1; 0 for none
+  };
+  std::vector<std::string> descending;
+  for (int k = 20; k >= 1; --k) descending.push_back(rightJustified(k, 5) + "  x");
+  std::vector<Case> cases = {
+      {"in order", descending, 1, 0},
+      {"all equal", std::vector<std::string>(20, "  100"), 1, 0},
+      {"ties among others", {"    9", "    9", "    5", "    5", "    5", "    1"}, 1, 0},
+      {"bytes after the key", {"    1zzz", "    1aaa", "    1zzz"}, 1, 0},
+      {"shorter and shorter", {"12345", "1234", "12", "1", ""}, 1, 0},
+      {"a short line above a longer one", {"12", "1234"}, 1, 2},
+      {"an empty line above any other", {"", " "}, 1, 2},
+      {"past the end is below byte 0", {"    \x01", std::string("    \x00", 5), "    "}, 1, 0},
+      {"byte 0 above past the end", {"    ", std::string("    \x00", 5)}, 1, 2},
+      {"bytes from 128 above the rest", {"\xff", "\x80", "\x7f", "A", "9", " ", "\x01"}, 1, 0},
+      {"byte 127 above byte 128", {"\x7f", "\x80"}, 1, 2},
+      {"byte 128 above byte 255", {"    \x80", "    \xff"}, 1, 2},
+      {"pass 2 reads columns 16-20",
+       {std::string(15, ' ') + "    2", std::string(15, '9') + "    1"}, 16, 0},
+      {"pass 2 out of order",
+       {std::string(15, '9') + "    1", std::string(15, ' ') + "    2"}, 16, 2},
+      {"pass 3 reads columns 30-34",
+       {std::string(29, '0') + "  300", std::string(29, '9') + "  200"}, 30, 0},
+      {"pass 3 key cut short", {std::string(29, ' ') + "  3", std::string(29, ' ') + "  30"}, 30, 2},
+      {"one line", {"    1"}, 1, 0},
+  };
+  for (std::size_t k = 1; k < descending.size(); ++k) {
+    std::vector<std::string> swapped = descending;
+    std::swap(swapped[k - 1], swapped[k]);
+    cases.push_back({"lines " + std::to_string(k) + " and " + std::to_string(k + 1) + " swapped",
+                     swapped, 1, k + 1});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(firstOutOfOrder(c.lines, c.countColumn), c.want);
+  }
+}
+
+// A sorter that leaves its pass's lines out of order (here the last two
+// swapped): the pass echoes all twenty, then stops the run at 0005:00p5. The
+// work file stays as the sorter left it.
+TEST(BuildRankings, AnOutOfOrderPassStopsAfterItsEchoLines) {
+  const std::vector<User> users = orderedUsers();
+  std::vector<User> swapped = users;
+  std::swap(swapped[18], swapped[19]);
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    TestRun t;
+    writeFile(t.path("USERTEMP.PRN"), workFile(users));
+    t.commands.action = [&](const std::string& command, Location) {
+      if (command == kCommands[pass - 1]) writeFile(t.path("USERTEMP.PRN"), workFile(swapped));
+    };
+    try {
+      t.rankings = buildRankings(t.files, t.screen, t.commands);
+      ADD_FAILURE() << "expected Illegal function call";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
+      EXPECT_EQ(failure.location(), loc::rankPass(pass, loc::kPassCheck));
+    }
+    std::string echoes;
+    for (int before = 1; before < pass; ++before) {
+      for (const User& user : users) echoes += echoOf(entryOf(user, before));
+    }
+    for (const User& user : swapped) echoes += echoOf(entryOf(user, pass));
+    EXPECT_EQ(t.sink.log, echoes);
+    EXPECT_EQ(t.commands.commands.size(), static_cast<std::size_t>(pass));
+    EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), workFile(swapped));
   }
 }
 
