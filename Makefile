@@ -7,7 +7,7 @@ ifeq ($(CI),true)
 CMAKE_ARGS += -DRANKLIST_WERROR=ON
 endif
 
-.PHONY: all build build-tests test demo install clean test-sanitize fuzz bench picture
+.PHONY: all build build-tests test demo install clean test-sanitize fuzz bench picture deb test-deb
 
 all: build
 
@@ -43,8 +43,19 @@ picture: build
 	ansilove -q -t ans -b 9 -o docs/bulletin.png $(BUILD)/demo-board/BLT5C
 
 PREFIX ?= /usr/local
+# The programs go in stripped of their debugging information (build/bin keeps it).
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# The Debian package, $(DEB_BUILD)/ranklist_VERSION_ARCH.deb, checked with lintian (see
+# scripts/make_deb.sh); test-deb installs it into a fresh minimal Debian root (as root, with
+# the network) and ranks a board there.
+DEB_BUILD ?= build-deb
+deb:
+	JOBS=$(JOBS) bash scripts/make_deb.sh $(DEB_BUILD)
+
+test-deb: deb
+	bash scripts/deb_root_test.sh $(DEB_BUILD)/ranklist_*.deb
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
@@ -63,7 +74,7 @@ bench:
 	bash bench/run.sh build-bench
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-windows
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-windows $(DEB_BUILD)
 
 # ---- Windows: cross-compiled with mingw-w64, tested under wine (a wine prefix of its own in
 # the build folder, see scripts/wine.sh) ----

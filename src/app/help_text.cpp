@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "runtime/host_docs.h"
 #include "runtime/version.h"
 
 namespace ranklist::app {
 namespace {
 
-constexpr std::string_view kHelp =
+// Ended by the host's pointer to more (hostDocs().manual).
+constexpr std::string_view kHelpBody =
     "usage: ranklist [--help | --version]\n"
     "Writes the Top User Bulletin of a bulletin-board system: the fifteen leading\n"
     "callers, uploaders and downloaders of the board's user file.\n"
@@ -25,7 +27,12 @@ constexpr std::string_view kHelp =
     "\n"
     "  -h, --help, /?  show this help and stop\n"
     "  --version       show the version and licence and stop\n"
-    "Any other argument is ignored. More: man ranklist\n";
+    "Any other argument is ignored. More: ";
+
+const std::string& ownHelpText() {
+  static const std::string text = std::string(kHelpBody) + std::string(hostDocs().manual) + "\n";
+  return text;
+}
 
 const std::string& ownVersionText() {
   static const std::string text = ranklist::versionText(kReleaseName);
@@ -36,7 +43,7 @@ const std::string& ownVersionText() {
 
 std::optional<std::string_view> requestedText(std::span<const std::string_view> args) {
   for (const std::string_view arg : args) {
-    if (arg == "--help" || arg == "-h" || arg == "/?") return kHelp;
+    if (arg == "--help" || arg == "-h" || arg == "/?") return ownHelpText();
     if (arg == "--version") return ownVersionText();
   }
   return std::nullopt;

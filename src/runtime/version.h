@@ -1,9 +1,12 @@
 #pragma once
 // The release every program of ranklist belongs to, and the notice their --version shows.
-// Header-only, so that QSORT and mkusers take it without linking the program's library.
+// Header-only but for the host's name of the licence (host_docs.h, the small library
+// ranklist_host_docs), so that QSORT and mkusers take it without the program's library.
 
 #include <string>
 #include <string_view>
+
+#include "runtime/host_docs.h"
 
 namespace ranklist {
 
@@ -11,14 +14,17 @@ namespace ranklist {
 // and checks that it does.
 inline constexpr std::string_view kReleaseName = "ranklist 1.0";
 
-// What follows the name line in every program's --version, each line ended by LF.
-inline constexpr std::string_view kLicenceNotice =
-    "Copyright (c) 2026 the ranklist authors\n"
-    "Released under the MIT License (the LICENSE file); it comes with no warranty.\n";
+// What follows the name line in every program's --version, each line ended by LF: the
+// copyright, then the licence with the host's name of its text.
+inline std::string licenceNotice() {
+  return "Copyright (c) 2026 the ranklist authors\n"
+         "Released under the MIT License (" +
+         std::string(hostDocs().licence) + "); it comes with no warranty.\n";
+}
 
 // The whole --version text of a program: `nameLine` (ended by LF), then the notice.
 inline std::string versionText(std::string_view nameLine) {
-  return std::string(nameLine) + "\n" + std::string(kLicenceNotice);
+  return std::string(nameLine) + "\n" + licenceNotice();
 }
 
 }  // namespace ranklist

@@ -1,5 +1,7 @@
 #include "app/help_text.h"
 
+#include "runtime/host_docs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,11 +60,16 @@ TEST(RequestedText, TextsFitTheScreenAndNameTheLicence) {
       start = end + 1;
     }
   }
+  // The documents are named as the host's distribution has them (the exact texts of each
+  // host: tests/e2e/cli_test.sh, tests/e2e_windows/zip_test.sh).
   const std::vector<std::string_view> version{"--version"};
   EXPECT_EQ(*requestedText(version),
             "ranklist 1.0\n"
             "Copyright (c) 2026 the ranklist authors\n"
-            "Released under the MIT License (the LICENSE file); it comes with no warranty.\n");
+            "Released under the MIT License (" +
+                std::string(hostDocs().licence) + "); it comes with no warranty.\n");
+  const std::vector<std::string_view> help{"--help"};
+  EXPECT_TRUE(requestedText(help)->ends_with("More: " + std::string(hostDocs().manual) + "\n"));
 }
 
 }  // namespace

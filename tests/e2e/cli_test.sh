@@ -50,6 +50,9 @@ make_board
 [ "$(head -n 1 "$SCRATCH/help")" = "usage: ranklist [--help | --version]" ] ||
   fail "help begins: $(head -n 1 "$SCRATCH/help")"
 grep -q 'Any other argument is ignored' "$SCRATCH/help" || fail "help does not say other arguments are ignored"
+# Here the manual page is what comes with the programs (the Windows zip's: its README.TXT).
+[ "$(tail -n 1 "$SCRATCH/help")" = "Any other argument is ignored. More: man ranklist" ] ||
+  fail "help ends: $(tail -n 1 "$SCRATCH/help")"
 for args in "--help" "-h" "/?" "/N1 --help" "-h --version" "x y /?"; do
   read -r -a argv <<<"$args"
   asks "$BIN/ranklist" "$SCRATCH/help" "${argv[@]}"

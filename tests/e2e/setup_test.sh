@@ -46,20 +46,20 @@ setup() {
 scenario "not root, packages missing: the one apt-get line, and nothing run"
 setup 1000 "" demo
 expect_status 1 $?
-expect_bytes "$S/out" 'apt-get install make cmake g++\n'
+expect_bytes "$S/out" 'apt-get update && apt-get install make cmake g++\n'
 expect_bytes "$S/err" '%s\n' "setup: these Debian packages are missing: make cmake g++" \
   "setup: install them as root with this line, then run ./setup again:"
 expect_bytes "$S/calls" ''
 setup 1000 "make g++ libgmock-dev" test
 expect_status 1 $?
-expect_bytes "$S/out" 'apt-get install cmake libgtest-dev tmux\n'
+expect_bytes "$S/out" 'apt-get update && apt-get install cmake libgtest-dev tmux\n'
 expect_bytes "$S/calls" ''
 
 scenario "the README's install line is the whole list"
 setup 1000 "" test
 expect_status 1 $?
 line=$(cat "$S/out")
-[ "$line" = "apt-get install $ALL" ] || fail "setup test asks for: $line"
+[ "$line" = "apt-get update && apt-get install $ALL" ] || fail "setup test asks for: $line"
 grep -qxF "    $line" "$ROOT/README.md" || fail "README.md has no line '    $line'"
 
 scenario "packages present: straight to make, whoever runs it"

@@ -1,0 +1,18 @@
+#pragma once
+// How the help texts name the documents that come with the programs on the host they are
+// built for: manual pages and a LICENSE file where `make install` or the Debian package put
+// them, README.TXT and LICENSE.TXT in the Windows zip. One definition a host
+// (host_docs_posix.cpp, host_docs_windows.cpp), chosen in CMake.
+
+#include <string_view>
+
+namespace ranklist {
+
+struct HostDocs {
+  std::string_view licence;  // the licence text, as --version names it: "the LICENSE file"
+  std::string_view manual;   // where --help sends the reader for more: "man ranklist"
+};
+
+const HostDocs& hostDocs();
+
+}  // namespace ranklist
