@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "config/configuration.h"
+#include "platform/working_folder.h"
 #include "runtime/locations.h"
 
 namespace ranklist::app {
@@ -39,7 +40,8 @@ Operation operationAt(Location at) {
   const Subject plain{"the plain bulletin", 3, kBulletinPlainName};
   const Subject colour{"the colour bulletin", 3, kBulletinColourName};
   switch (at.step) {
-    case 1: return {"freeing file number 1 at the start", {}};
+    case 1:
+      return {"freeing file number 1 at the start", {}};
     case 2:
       if (at == kConfigOpen) return {"opening", config};
       if (at == kConfigClose) return {"closing", config};
@@ -58,10 +60,14 @@ Operation operationAt(Location at) {
       const Subject read{"USERTEMP.PRN", 0, rankPass(pass, kPassOpen)};
       const std::string inPass = " in sort pass " + std::to_string(pass);
       switch (at.operation & 0xF) {
-        case kPassRunCommand: return {"running the sort command" + inPass, {}};
-        case kPassClose: return {"closing the previous read-back" + inPass, {}};
-        case kPassOpen: return {"opening", read, " for reading" + inPass};
-        default: return {"reading", read, inPass};
+        case kPassRunCommand:
+          return {"running the sort command" + inPass, {}};
+        case kPassClose:
+          return {"closing the previous read-back" + inPass, {}};
+        case kPassOpen:
+          return {"opening", read, " for reading" + inPass};
+        default:
+          return {"reading", read, inPass};
       }
     }
     case 6:
@@ -72,8 +78,10 @@ Operation operationAt(Location at) {
       if (at == kBulletinOpenColour) return {"opening", {colour.role, 3, kBulletinOpenColour}};
       if (at == kBulletinWritePlain) return {"writing", {plain.role, 3, kBulletinOpenPlain}};
       return {"writing", {colour.role, 3, kBulletinOpenColour}};
-    case 7: return {"writing out the bulletins at the final close", {}};
-    default: return {"closing the files after a failure", {}};
+    case 7:
+      return {"writing out the bulletins at the final close", {}};
+    default:
+      return {"closing the files after a failure", {}};
   }
 }
 
@@ -84,12 +92,18 @@ std::string_view likelyCause(FailureCode code) {
       return "this user may not open it, or it is a folder";
     case FailureCode::kPermissionDenied:
       return "the file system is read-only, or another program holds the file";
-    case FailureCode::kDiskFull: return "the disk is full, or a quota is reached";
-    case FailureCode::kTooManyFiles: return "no file handle is free";
-    case FailureCode::kDeviceIoError: return "the disk reported an I/O error";
-    case FailureCode::kBadFileName: return "the path breaks the 8.3 name form";
-    case FailureCode::kBadFileNameOrNumber: return "the path is empty";
-    default: return {};
+    case FailureCode::kDiskFull:
+      return "the disk is full, or a quota is reached";
+    case FailureCode::kTooManyFiles:
+      return "no file handle is free";
+    case FailureCode::kDeviceIoError:
+      return "the disk reported an I/O error";
+    case FailureCode::kBadFileName:
+      return "the path breaks the 8.3 name form";
+    case FailureCode::kBadFileNameOrNumber:
+      return "the path is empty";
+    default:
+      return {};
   }
 }
 
@@ -107,8 +121,9 @@ class Diagnosis {
     std::string text = "ranklist: " + visibleText(body());
     const auto& lines = notes_.configLines;
     if (!lines.empty() && lines.front().starts_with(kByteOrderMark)) {
-      text += "; RANKLIST.CFG begins with a UTF-8 byte-order mark, which shows before the "
-              "title: save it without one";
+      text +=
+          "; RANKLIST.CFG begins with a UTF-8 byte-order mark, which shows before the "
+          "title: save it without one";
     }
     return text + "\n";
   }
@@ -129,7 +144,9 @@ class Diagnosis {
       if (note) text += " \"" + note->written + "\"";
       where = "RANKLIST.CFG line " + std::to_string(subject.configLine);
     }
-    if (note && !note->hostPath.empty()) where += (where.empty() ? "" : ", ") + note->hostPath;
+    if (note && !note->hostPath.empty()) {
+      where += (where.empty() ? "" : ", ") + platform::hostPathText(note->hostPath);
+    }
     return where.empty() ? text : text + " (" + where + ")";
   }
 
@@ -144,8 +161,8 @@ class Diagnosis {
 
   std::string configPath() const {
     const platform::FileNote* note = noteAt(loc::kConfigOpen);
-    if (note && !note->hostPath.empty()) return note->hostPath;
-    return currentDirectory_ + "/" + config::kConfigFileName;
+    if (note && !note->hostPath.empty()) return platform::hostPathText(note->hostPath);
+    return platform::hostPathText(currentDirectory_ + "/" + config::kConfigFileName);
   }
 
   std::string body() const {
@@ -156,12 +173,13 @@ class Diagnosis {
     const platform::FileNote* note = noteAt(subject.noteAt);
 
     if (note && !note->trace.refusedLink.empty()) {
-      return describe(subject) + " is reached through the link " + note->trace.refusedLink +
+      return describe(subject) + " is reached through the link " +
+             platform::hostPathText(note->trace.refusedLink) +
              ", which belongs neither to this user nor to the owner of its folder, so the "
              "run does not follow it";
     }
     if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
-      return "there is no RANKLIST.CFG in " + currentDirectory_ +
+      return "there is no RANKLIST.CFG in " + platform::hostPathText(currentDirectory_) +
              ": run ranklist in the board's folder (cd there first, or give it with -C DIR)";
     }
     if (at.step == 2 && code == FailureCode::kInputPastEndOfFile) {
@@ -173,11 +191,13 @@ class Diagnosis {
                (lf == 1 ? std::string("its lines end") : "line " + std::to_string(lf) + " ends") +
                " with LF alone, which does not end a line; end each line with CR LF";
       }
-      return text + "; it needs four lines (the title, the name to leave out, the bulletin "
-                    "path, the user file path), each ended by CR LF";
+      return text +
+             "; it needs four lines (the title, the name to leave out, the bulletin "
+             "path, the user file path), each ended by CR LF";
     }
     if (code == FailureCode::kPathNotFound && note && !note->trace.missingFolder.empty()) {
-      std::string text = "the folder " + note->trace.missingFolder + " does not exist";
+      std::string text =
+          "the folder " + platform::hostPathText(note->trace.missingFolder) + " does not exist";
       if (subject.configLine == 0) return text + " (on the way to " + describe(subject) + ")";
       return text + ": RANKLIST.CFG line " + std::to_string(subject.configLine) + " names " +
              std::string(subject.role) + " \"" + note->written + "\" in it";
@@ -209,7 +229,7 @@ class Diagnosis {
     if (users && users->opened && !users->existed) {
       return "the user file \"" + users->written +
              "\" (RANKLIST.CFG line 4) did not exist, so this run created it empty as " +
-             users->hostPath + ": check the name on line 4";
+             platform::hostPathText(users->hostPath) + ": check the name on line 4";
     }
     if (!notes_.userFileCounted || notes_.qualifyingUsers >= kRankedUsers) return {};
     const std::string excluded =

@@ -36,8 +36,8 @@ Options parseOptions(std::span<const std::string_view> args) {
 }
 
 std::string folderError(std::string_view folder, std::string_view reason) {
-  return usageError("-C " + visibleText(folder) + ": cannot enter the folder: " +
-                    visibleText(reason));
+  return usageError("-C " + visibleText(folder) +
+                    ": cannot enter the folder: " + visibleText(reason));
 }
 
 }  // namespace ranklist::app

@@ -20,7 +20,7 @@ inline constexpr std::string_view kUsageLine =
     "usage: ranklist [-C DIR] [--html FILE] [--json FILE]";
 
 struct Options {
-  std::vector<std::string> folders;    // -C, in order: host paths
+  std::vector<std::string> folders;     // -C, in order: host paths
   std::optional<std::string> htmlPath;  // --html: a host path
   std::optional<std::string> jsonPath;  // --json: a host path
   // A usage error's whole line for standard error (ended by LF); empty when there is none.

@@ -84,8 +84,7 @@ HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::strin
 }
 
 HostFile resolveHostPath(HostFiles& host, std::string_view path,
-                         const std::string& currentDirectory, Location location,
-                         PathTrace* trace) {
+                         const std::string& currentDirectory, Location location, PathTrace* trace) {
   return resolveHostPath(host, toPathForm(path, location), currentDirectory, location, trace);
 }
 

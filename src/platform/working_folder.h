@@ -11,4 +11,8 @@ namespace ranklist::platform {
 // ("No such file or directory").
 std::optional<std::string> enterFolder(const std::string& path);
 
+// A host path (as the file lookup joins it, with "/") as the host's own tools write it, for
+// the texts a sysop reads.
+std::string hostPathText(const std::string& path);
+
 }  // namespace ranklist::platform

@@ -6,12 +6,16 @@
 
 #include <vector>
 
+#include "platform/working_folder.h"
 #include "runtime/locations.h"
 
 namespace ranklist::app {
 namespace {
 
 using platform::FileNote;
+
+// A path as the diagnosis shows it on this host ("\\" between folders on Windows).
+std::string host(const std::string& path) { return platform::hostPathText(path); }
 
 FileNote note(Location at, std::string written, std::string host, bool existed = true) {
   FileNote n;
@@ -34,9 +38,12 @@ TEST(Diagnosis, ALinkTheRunMayNotFollowIsNamed) {
   files[0].trace.refusedLink = "/b/USERS.DAT";
   EXPECT_EQ(diagnosis(RunFailure(FailureCode::kPathFileAccessError, loc::kScanOpenUserFile),
                       configured(), files, "/b"),
-            "ranklist: the user file \"USERS.DAT\" (RANKLIST.CFG line 4, /b/USERS.DAT) is reached "
-            "through the link /b/USERS.DAT, which belongs neither to this user nor to the owner "
-            "of its folder, so the run does not follow it\n");
+            "ranklist: the user file \"USERS.DAT\" (RANKLIST.CFG line 4, " + host("/b/USERS.DAT") +
+                ") is reached "
+                "through the link " +
+                host("/b/USERS.DAT") +
+                ", which belongs neither to this user nor to the owner "
+                "of its folder, so the run does not follow it\n");
 }
 
 TEST(Diagnosis, AByteOrderMarkIsAddedToAnyCause) {
@@ -46,9 +53,10 @@ TEST(Diagnosis, AByteOrderMarkIsAddedToAnyCause) {
       note(loc::kScanOpenWorkFile, "USERTEMP.PRN", "/b/USERTEMP.PRN")};
   EXPECT_EQ(diagnosis(RunFailure(FailureCode::kDiskFull, loc::kScanWriteWorkLine),
                       configured("\xEF\xBB\xBFMy Board"), files, "/b"),
-            "ranklist: Disk full writing USERTEMP.PRN (/b/USERTEMP.PRN): the disk is full, or a "
-            "quota is reached; RANKLIST.CFG begins with a UTF-8 byte-order mark, which shows "
-            "before the title: save it without one\n");
+            "ranklist: Disk full writing USERTEMP.PRN (" + host("/b/USERTEMP.PRN") +
+                "): the disk is full, or a "
+                "quota is reached; RANKLIST.CFG begins with a UTF-8 byte-order mark, which shows "
+                "before the title: save it without one\n");
   EXPECT_EQ(diagnosis(RunFailure(FailureCode::kDiskFull, loc::kScanWriteWorkLine), configured(),
                       files, "/b")
                 .find("byte-order"),
@@ -62,12 +70,13 @@ TEST(Diagnosis, CountsOfOneAndControlBytesInTheTexts) {
   notes.userRecords = 1;
   notes.qualifyingUsers = 1;
   const std::vector<FileNote> files = {note(loc::kScanOpenUserFile, "U\x7f.DAT", "/b/U.DAT")};
-  EXPECT_EQ(diagnosis(RunFailure(FailureCode::kInputPastEndOfFile,
-                                 loc::rankPass(1, loc::kPassReadLine)),
-                      notes, files, "/b"),
-            "ranklist: the user file \"U?.DAT\" (RANKLIST.CFG line 4, /b/U.DAT) holds 1 record, "
-            "of which 1 qualify; the rankings need at least 20 (names beginning with \"NEW\", "
-            "blank names and names holding \"Sys?]0;x?op\" are left out)\n");
+  EXPECT_EQ(
+      diagnosis(RunFailure(FailureCode::kInputPastEndOfFile, loc::rankPass(1, loc::kPassReadLine)),
+                notes, files, "/b"),
+      "ranklist: the user file \"U?.DAT\" (RANKLIST.CFG line 4, " + host("/b/U.DAT") +
+          ") holds 1 record, "
+          "of which 1 qualify; the rankings need at least 20 (names beginning with \"NEW\", "
+          "blank names and names holding \"Sys?]0;x?op\" are left out)\n");
 }
 
 TEST(Diagnosis, TwentyQualifyingUsersLeaveTheSorterToBlame) {
@@ -78,11 +87,12 @@ TEST(Diagnosis, TwentyQualifyingUsersLeaveTheSorterToBlame) {
   const std::vector<FileNote> files = {
       note(loc::kScanOpenUserFile, "USERS.DAT", "/b/USERS.DAT"),
       note(loc::rankPass(2, loc::kPassOpen), "USERTEMP.PRN", "/b/USERTEMP.PRN")};
-  EXPECT_EQ(diagnosis(RunFailure(FailureCode::kInputPastEndOfFile,
-                                 loc::rankPass(2, loc::kPassReadLine)),
-                      notes, files, "/b"),
-            "ranklist: Input past end of file reading USERTEMP.PRN (/b/USERTEMP.PRN) in sort "
-            "pass 2: the sort program left fewer lines than the 20 the scan wrote\n");
+  EXPECT_EQ(
+      diagnosis(RunFailure(FailureCode::kInputPastEndOfFile, loc::rankPass(2, loc::kPassReadLine)),
+                notes, files, "/b"),
+      "ranklist: Input past end of file reading USERTEMP.PRN (" + host("/b/USERTEMP.PRN") +
+          ") in sort "
+          "pass 2: the sort program left fewer lines than the 20 the scan wrote\n");
 }
 
 }  // namespace

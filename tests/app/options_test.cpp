@@ -11,9 +11,12 @@ namespace {
 Options parse(const std::vector<std::string_view>& args) { return parseOptions(args); }
 
 TEST(Options, NoArgumentsAndUnknownOnesChangeNothing) {
-  for (const std::vector<std::string_view>& args :
-       {std::vector<std::string_view>{}, {"/N1"}, {"--verbose", "-?", "x"}, {"-c", "DIR"},
-        {"--html=page.html"}, {"-CDIR"}}) {
+  for (const std::vector<std::string_view>& args : {std::vector<std::string_view>{},
+                                                    {"/N1"},
+                                                    {"--verbose", "-?", "x"},
+                                                    {"-c", "DIR"},
+                                                    {"--html=page.html"},
+                                                    {"-CDIR"}}) {
     const Options options = parse(args);
     EXPECT_TRUE(options.folders.empty());
     EXPECT_FALSE(options.htmlPath);

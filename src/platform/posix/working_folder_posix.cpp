@@ -12,4 +12,6 @@ std::optional<std::string> enterFolder(const std::string& path) {
   return std::string(std::strerror(errno));
 }
 
+std::string hostPathText(const std::string& path) { return path; }
+
 }  // namespace ranklist::platform

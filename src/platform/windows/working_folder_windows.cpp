@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/working_folder.h"
 #include "platform/windows/wide_text.h"
+#include "platform/working_folder.h"
 
 namespace ranklist::platform {
 
@@ -30,15 +30,22 @@ std::string reasonText(DWORD error) {
 // The command line's bytes are in the system's ANSI code page.
 std::optional<std::string> enterFolder(const std::string& path) {
   std::wstring wide;
-  const int size = ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
-                                         nullptr, 0);
+  const int size =
+      ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   if (size > 0) {
     wide.resize(static_cast<std::size_t>(size));
-    ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-                          size);
+    ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
   }
   if (!path.empty() && ::SetCurrentDirectoryW(wide.c_str())) return std::nullopt;
   return reasonText(path.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError());
+}
+
+std::string hostPathText(const std::string& path) {
+  std::string text = path;
+  for (char& byte : text) {
+    if (byte == '/') byte = '\\';
+  }
+  return text;
 }
 
 }  // namespace ranklist::platform
