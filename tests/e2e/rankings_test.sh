@@ -145,6 +145,13 @@ expect_nothing_new() {
   [ "$(listing "$1")" = "$2" ] || fail "entries now: $(listing "$1" | tr '\n' ' ')"
 }
 
+# The diagnosis line of a pass whose read-back is out of order.
+order_diagnosis() {
+  printf 'ranklist: the sort in pass %s left USERTEMP.PRN (%s/USERTEMP.PRN) out of order: ' "$1" "$2"
+  printf 'the sort program was not found, failed (a full disk, say) or sorted on another key; '
+  printf 'the old bulletins are kept\n'
+}
+
 scenario "no sorter anywhere: the shell says so, and pass 1 refuses the scan order"
 write_board "$S" 20
 old_bulletins "$S"
@@ -155,6 +162,7 @@ before=$(new_listing "$S")
 (cd "$S/probe" && env PATH="/usr/bin:/bin:$S/bin" /bin/sh -c "${COMMANDS[0]}" 2>&1 >/dev/null) \
   >"$S/want.err"
 grep -q 'QSORT' "$S/want.err" || fail "the shell gave no message: $(cat "$S/want.err")"
+order_diagnosis 1 "$S" >>"$S/want.err"
 run_ranklist "$S" "$S/bin/ranklist"
 expect_status 5 $?
 {
@@ -203,8 +211,12 @@ for entry in "${cases[@]}"; do
   } >"$S/want.out"
   expect_file_bytes "$S/out" "$S/want.out"
   case $body in
-    *XFSZ*) grep -q QSORT "$S/err" || fail "the sorter said nothing of its failure" ;;
-    *) expect_bytes "$S/err" '' ;;
+    *XFSZ*)
+      grep -q QSORT "$S/err" || fail "the sorter said nothing of its failure"
+      [ "$(tail -n 1 "$S/err")" = "$(order_diagnosis "$pass" "$S")" ] ||
+        fail "diagnosis: $(tail -n 1 "$S/err")"
+      ;;
+    *) expect_bytes "$S/err" '%s\n' "$(order_diagnosis "$pass" "$S")" ;;
   esac
   work_lines "${read_order[@]}" >"$S/want.prn"
   expect_file_bytes "$S/USERTEMP.PRN" "$S/want.prn"
@@ -266,7 +278,11 @@ for swap in 0 1; do
   before=$(new_listing "$S")
   run_ranklist "$S" "$BIN/ranklist" PATH="$S/sorter:/usr/bin:/bin"
   status=$?
-  expect_bytes "$S/err" ''
+  if [ "$swap" = 0 ]; then
+    expect_bytes "$S/err" ''
+  else
+    expect_bytes "$S/err" '%s\n' "$(order_diagnosis 1 "$S")"
+  fi
   expect_file_bytes "$S/USERTEMP.PRN" "$S/own.prn"
   if [ "$swap" = 0 ]; then
     expect_status 0 "$status"
@@ -300,7 +316,7 @@ expect_status 5 $?
   report "Illegal function call" 0005:0011
 } >"$S/want.out"
 expect_file_bytes "$S/out" "$S/want.out"
-expect_bytes "$S/err" ''
+expect_diagnosis "$S/err"
 work_lines "${SCAN_ORDER[@]}" >"$S/want.prn"
 expect_file_bytes "$S/USERTEMP.PRN" "$S/want.prn"
 expect_missing "$S/BLT"
@@ -315,7 +331,7 @@ expect_status 62 $?
   report "Input past end of file" 0005:0014
 } >"$S/want.out"
 expect_file_bytes "$S/out" "$S/want.out"
-expect_bytes "$S/err" ''
+expect_diagnosis "$S/err"
 expect_missing "$S/BLT"
 expect_missing "$S/BLTC"
 
@@ -342,7 +358,7 @@ for entry in "${cases[@]}"; do
     report "$message" "$location"
   } >"$S/want.out"
   expect_file_bytes "$S/out" "$S/want.out"
-  expect_bytes "$S/err" ''
+  expect_diagnosis "$S/err"
   expect_missing "$S/BLT"
 done
 

@@ -85,7 +85,7 @@ scenario "COMSPEC naming no program"
 board "$S/win"
 wrun "$S/win" 'COMSPEC=C:\NOWHERE\CMD.EXE'
 expect_status 5 $?
-expect_bytes "$S/win/err" ''
+expect_diagnosis "$S/win/err"
 if native_or_note; then
   board "$S/native"
   (cd "$S/native" && COMSPEC=/nowhere/cmd "$NATIVE_BIN/ranklist" >out 2>err)
@@ -129,6 +129,7 @@ on_console() {
     "env LC_ALL=C.UTF-8 TERM=xterm PATH=/usr/bin:/bin $program; echo \$? >status; tmux -L $socket wait-for -S done; sleep 60"
   timeout 60 tmux -L "$socket" wait-for done || fail "$program on a terminal did not end"
   tmux -L "$socket" capture-pane -p >"$S/$2/screen.txt"
+  tmux -L "$socket" capture-pane -p -J >"$S/$2/screen.joined"
   tmux -L "$socket" kill-server 2>/dev/null
 }
 on_console "wine $WIN_BIN/ranklist.exe" win
@@ -139,6 +140,18 @@ if native_or_note; then
   expect_file_bytes "$S/win/screen.txt" "$S/native/screen.txt"
 fi
 
+# same_words WIN NATIVE: the two texts are the same once each host's spelling of the
+# scratch folder is taken out (a drive letter and "\" on Windows, the run's own folder).
+same_words() {
+  local file
+  for file in "$1" "$2"; do
+    sed -e 's#Z:##g' -e 's#\\#/#g' -e 's#/win/#/native/#g' -e 's#/win$#/native#' -e 's#\r$##' \
+      "$file" >"$file.words"
+  done
+  expect_file_bytes "$1.words" "$2.words"
+}
+
+# The diagnosis line shows the board folder as each host spells it.
 scenario "a failure report on the console"
 mkdir "$S/win" "$S/native"
 printf 'The Demo Board\r\nSysop\r\nBLT5\r\nBBS\\MISSING\\USERS.DAT\r\n' >"$S/win/RANKLIST.CFG"
@@ -147,7 +160,9 @@ on_console "wine $WIN_BIN/ranklist.exe" win
 if native_or_note; then
   on_console "$NATIVE_BIN/ranklist" native
   expect_file_bytes "$S/win/status" "$S/native/status"
-  expect_file_bytes "$S/win/screen.txt" "$S/native/screen.txt"
+  # wine's console breaks the long line at column 80 itself, so the lines are joined whole.
+  for host in win native; do tr -d '\n' <"$S/$host/screen.joined" >"$S/$host/screen.flat"; done
+  same_words "$S/win/screen.flat" "$S/native/screen.flat"
 fi
 
 scenario "a failure report and its status"
@@ -160,7 +175,9 @@ if native_or_note; then
   nrun "$S/native"
   expect_status $? "$status"
   expect_file_bytes "$S/win/out" "$S/native/out"
-  expect_file_bytes "$S/win/err" "$S/native/err"
+  expect_diagnosis "$S/win/err"
+  same_words "$S/win/err" "$S/native/err"
+  grep -q 'Z:\\' "$S/win/err" || fail "the folder is not in the host's spelling: $(cat "$S/win/err")"
 fi
 [ "$status" != 0 ] || fail "a missing user file folder ended with status 0"
 

@@ -1,0 +1,17 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/working_folder.h"
+
+namespace ranklist::platform {
+
+std::optional<std::string> enterFolder(const std::string& path) {
+  if (::chdir(path.c_str()) == 0) return std::nullopt;
+  return std::string(std::strerror(errno));
+}
+
+std::string hostPathText(const std::string& path) { return path; }
+
+}  // namespace ranklist::platform
