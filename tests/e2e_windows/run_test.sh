@@ -94,6 +94,17 @@ if native_or_note; then
 fi
 [ -z "$(find "$S/win" -maxdepth 1 -name 'BLT5*')" ] || fail "bulletins written"
 
+# same_words WIN NATIVE: the two texts are the same once each host's spelling of the
+# scratch folder is taken out (a drive letter and "\" on Windows, the run's own folder).
+same_words() {
+  local file
+  for file in "$1" "$2"; do
+    sed -e 's#Z:##g' -e 's#\\#/#g' -e 's#/win/#/native/#g' -e 's#/win$#/native#' -e 's#\r$##' \
+      "$file" >"$file.words"
+  done
+  expect_file_bytes "$1.words" "$2.words"
+}
+
 scenario "no QSORT reachable"
 # ranklist.exe alone in its folder: cmd's own message, then the first pass refuses the scan
 # order ("Illegal function call" at 0005:0015) and no bulletin is written.
@@ -105,7 +116,10 @@ expect_status 5 $?
 # wine's cmd words it so; a Windows cmd.exe in its own words.
 printf "Can't recognize 'QSORT USERTEMP.PRN /-1:5' as an internal or external command, or batch script.\r\n" \
   >"$S/want.err"
-expect_file_bytes "$S/win/err" "$S/want.err"
+head -n 1 "$S/win/err" >"$S/win/err.first"
+expect_file_bytes "$S/win/err.first" "$S/want.err"
+tail -n +2 "$S/win/err" >"$S/win/err.diagnosis"
+expect_diagnosis "$S/win/err.diagnosis"
 tail -c 80 "$S/win/out" | grep -q 'Illegal function call in module RANKLIST at address 0005:0015' ||
   fail "report: $(tail -n 1 "$S/win/out")"
 [ -z "$(find "$S/win" -maxdepth 1 -name 'BLT5*')" ] || fail "bulletins written"
@@ -117,6 +131,8 @@ if native_or_note; then
   expect_status 5 $?
   expect_file_bytes "$S/win/out" "$S/native/out"
   expect_file_bytes "$S/win/USERTEMP.PRN" "$S/native/USERTEMP.PRN"
+  tail -n 1 "$S/native/err" >"$S/native/err.diagnosis"
+  same_words "$S/win/err.diagnosis" "$S/native/err.diagnosis"
 fi
 
 scenario "the console copy in an 80x25 window"
@@ -139,17 +155,6 @@ if native_or_note; then
   on_console "$NATIVE_BIN/ranklist" native
   expect_file_bytes "$S/win/screen.txt" "$S/native/screen.txt"
 fi
-
-# same_words WIN NATIVE: the two texts are the same once each host's spelling of the
-# scratch folder is taken out (a drive letter and "\" on Windows, the run's own folder).
-same_words() {
-  local file
-  for file in "$1" "$2"; do
-    sed -e 's#Z:##g' -e 's#\\#/#g' -e 's#/win/#/native/#g' -e 's#/win$#/native#' -e 's#\r$##' \
-      "$file" >"$file.words"
-  done
-  expect_file_bytes "$1.words" "$2.words"
-}
 
 # The diagnosis line shows the board folder as each host spells it.
 scenario "a failure report on the console"
