@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   platform::Screen screen(host.sink.get());
   platform::FileTable files;
   try {
-    app::runBulletinGenerator(files, screen, *host.clock, *host.commands);
+    app::runBulletinGenerator(files, screen, *host.clock, *host.commands, {});
   } catch (const RunFailure& failure) {
     return app::failStop(failure, files, screen, *host.stopOutput);
   } catch (const std::exception&) {

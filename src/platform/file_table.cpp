@@ -92,7 +92,26 @@ void FileTable::openInput(int number, std::string_view path, Location location) 
 
 void FileTable::openOutput(int number, std::string_view path, Location location, Replace replace) {
   Slot& slot = freeSlot(number, location);
-  HostFile file = resolve(path, location);
+  openFound(slot, resolve(path, location), location, replace);
+}
+
+HostFile FileTable::hostFile(const std::string& hostPath) const {
+  HostFile file;
+  file.path = host_->hostFilePath(hostPath, currentDirectory_);
+  const HostEntry found = host_->entry(file.path);
+  file.exists = found.exists;
+  file.volume = found.volume;
+  file.index = found.index;
+  return file;
+}
+
+void FileTable::openHostOutput(int number, const std::string& hostPath, Location location,
+                               Replace replace) {
+  Slot& slot = freeSlot(number, location);
+  openFound(slot, hostFile(hostPath), location, replace);
+}
+
+void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace replace) {
   for (const auto& other : slots_) {
     if (other->kind != SlotKind::kFree && sameHostFile(other->file, file)) {
       throw RunFailure(FailureCode::kFileAlreadyOpen, location);
