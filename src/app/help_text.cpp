@@ -8,7 +8,8 @@ namespace ranklist::app {
 namespace {
 
 constexpr std::string_view kHelp =
-    "usage: ranklist [--help | --version]\n"
+    "usage: ranklist [-C DIR] [--html FILE] [--json FILE]\n"
+    "       ranklist --help | --version\n"
     "Writes the Top User Bulletin of a bulletin-board system: the fifteen leading\n"
     "callers, uploaders and downloaders of the board's user file.\n"
     "\n"
@@ -21,8 +22,11 @@ constexpr std::string_view kHelp =
     "It writes its work file USERTEMP.PRN there, sorts it three times with QSORT\n"
     "(found on PATH, else beside ranklist), writes both bulletins and shows the\n"
     "bulletin. Exit status 0 after a complete run, else the code of its one-line\n"
-    "failure report.\n"
+    "failure report, and then one line on standard error that says why.\n"
     "\n"
+    "  -C DIR          enter the folder DIR first, for a scheduler without a shell\n"
+    "  --html FILE     write the bulletin as a web page too (a host path)\n"
+    "  --json FILE     write the rankings as JSON too (a host path)\n"
     "  -h, --help, /?  show this help and stop\n"
     "  --version       show the version and licence and stop\n"
     "Any other argument is ignored. More: man ranklist\n";

@@ -1,19 +1,29 @@
-// ranklist: writes the Top User Bulletin of a board. Ignores its arguments, except that
-// --help, -h, /? and --version show a text and stop before anything else is done.
+// ranklist: writes the Top User Bulletin of a board. --help, -h, /? and --version show a
+// text and stop before anything else is done; -C DIR enters DIR first; any argument it does
+// not know is ignored. After a failure report, one line on standard error says why.
 
 #include <cstdio>
 #include <exception>
 #include <string_view>
 #include <vector>
 
+#include "app/diagnosis.h"
 #include "app/failure_stop.h"
 #include "app/help_text.h"
+#include "app/options.h"
 #include "app/run_sequence.h"
 #include "platform/host.h"
+#include "platform/working_folder.h"
 
 namespace {
 constexpr int kInternalFault = 255;
+constexpr int kUsageError = 2;
+
+void writeError(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace ranklist;
@@ -22,13 +32,29 @@ int main(int argc, char** argv) {
     const bool written = std::fwrite(text->data(), 1, text->size(), stdout) == text->size();
     return written && std::fflush(stdout) == 0 ? 0 : 1;
   }
+  const app::Options options = app::parseOptions(args);
+  if (!options.usageError.empty()) {
+    writeError(options.usageError);
+    return kUsageError;
+  }
+  for (const std::string& folder : options.folders) {
+    if (const auto reason = platform::enterFolder(folder)) {
+      writeError(app::folderError(folder, *reason));
+      return kUsageError;
+    }
+  }
   platform::Host host = platform::makeHost();
   platform::Screen screen(host.sink.get());
   platform::FileTable files;
+  RunNotes notes;
   try {
-    app::runBulletinGenerator(files, screen, *host.clock, *host.commands, {});
+    app::runBulletinGenerator(files, screen, *host.clock, *host.commands,
+                              {options.htmlPath, options.jsonPath},
+                              notes);
   } catch (const RunFailure& failure) {
-    return app::failStop(failure, files, screen, *host.stopOutput);
+    const int status = app::failStop(failure, files, screen, *host.stopOutput);
+    writeError(app::diagnosis(failure, notes, files));
+    return status;
   } catch (const std::exception&) {
     screen.flush();
     host.stopOutput->write("\r\nrun-time error 255 internal fault\r\n");

@@ -11,14 +11,14 @@ namespace ranklist::app {
 
 void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
                           platform::Clock& clock, platform::CommandRunner& commands,
-                          const bulletin::ExtraFiles& extra) {
+                          const bulletin::ExtraFiles& extra, RunNotes& notes) {
   // Runs in one folder never overlap: each holds the configuration file's lock, which no
   // reader notices, for its whole length; a second run waits here, then runs.
   files.holdLock(config::kConfigFileName, loc::kStartClose);
   files.close(1, loc::kStartClose);
-  const config::Configuration config = config::loadConfiguration(files);
+  const config::Configuration config = config::loadConfiguration(files, notes);
   showBanner(screen);
-  users::scanUserFile(files, config);
+  users::scanUserFile(files, config, notes);
   const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
   const platform::Date date = bulletin::writeBulletin(files, screen, clock, config, rankings);
   bulletin::writePageAndData(files, extra, config, rankings, date);

@@ -23,9 +23,9 @@ void refuseClashes(platform::FileTable& files, const ExtraFiles& extra,
       files.resolve(config.bulletinPath + "C", loc::kExtraSameFile),
       files.resolve(config.userFilePath, loc::kExtraSameFile),
       files.resolve(config::kConfigFileName, loc::kExtraSameFile)};
-  for (const std::string& path : {extra.pagePath, extra.dataPath}) {
-    if (path.empty()) continue;
-    const platform::HostFile file = files.hostFile(path);
+  for (const std::optional<std::string>& path : {extra.pagePath, extra.dataPath}) {
+    if (!path) continue;
+    const platform::HostFile file = files.hostFile(*path);
     for (const platform::HostFile& other : taken) {
       if (platform::sameHostFile(file, other)) {
         throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kExtraSameFile);
@@ -47,14 +47,14 @@ void writeWhole(platform::FileTable& files, const std::string& path, const std::
 void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                       const config::Configuration& config, const ranking::Rankings& rankings,
                       platform::Date date) {
-  if (extra.pagePath.empty() && extra.dataPath.empty()) return;
+  if (!extra.pagePath && !extra.dataPath) return;
   refuseClashes(files, extra, config);
-  if (!extra.pagePath.empty()) {
-    writeWhole(files, extra.pagePath, htmlPage(config.boardTitle, dateText(date), rankings),
+  if (extra.pagePath) {
+    writeWhole(files, *extra.pagePath, htmlPage(config.boardTitle, dateText(date), rankings),
                loc::kPageOpen, loc::kPageWrite);
   }
-  if (!extra.dataPath.empty()) {
-    writeWhole(files, extra.dataPath, jsonData(config.boardTitle, date, rankings),
+  if (extra.dataPath) {
+    writeWhole(files, *extra.dataPath, jsonData(config.boardTitle, date, rankings),
                loc::kDataOpen, loc::kDataWrite);
   }
 }

@@ -4,6 +4,7 @@
 // They join the bulletins' replace-whole group, so they are put in place with
 // them at the run's last close, and a failed run puts none in place.
 
+#include <optional>
 #include <string>
 
 #include "config/configuration.h"
@@ -14,10 +15,10 @@
 namespace ranklist::bulletin {
 
 // Where the renderings go: host paths (not the path form), relative to the
-// board's folder; empty where one is not asked for.
+// board's folder; none where one is not asked for.
 struct ExtraFiles {
-  std::string pagePath;
-  std::string dataPath;
+  std::optional<std::string> pagePath;
+  std::optional<std::string> dataPath;
 };
 
 // Writes the page and then the data of `rankings`, dated `date` as the colour

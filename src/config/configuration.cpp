@@ -4,15 +4,25 @@
 
 namespace ranklist::config {
 
-Configuration loadConfiguration(platform::FileTable& files) {
+Configuration loadConfiguration(platform::FileTable& files, RunNotes& notes) {
+  auto readLine = [&](Location location) -> const std::string& {
+    notes.configLines.push_back(platform::readTextLine(files, 1, location));
+    return notes.configLines.back();
+  };
+  notes.configLines.clear();
   files.openInput(1, kConfigFileName, loc::kConfigOpen);
   Configuration config;
-  config.boardTitle = platform::readTextLine(files, 1, loc::kConfigReadTitle);
-  config.excludedName = platform::readTextLine(files, 1, loc::kConfigReadExcluded);
-  config.bulletinPath = platform::readTextLine(files, 1, loc::kConfigReadBulletin);
-  config.userFilePath = platform::readTextLine(files, 1, loc::kConfigReadUserFile);
+  config.boardTitle = readLine(loc::kConfigReadTitle);
+  config.excludedName = readLine(loc::kConfigReadExcluded);
+  config.bulletinPath = readLine(loc::kConfigReadBulletin);
+  config.userFilePath = readLine(loc::kConfigReadUserFile);
   files.close(1, loc::kConfigClose);
   return config;
+}
+
+Configuration loadConfiguration(platform::FileTable& files) {
+  RunNotes notes;
+  return loadConfiguration(files, notes);
 }
 
 }  // namespace ranklist::config

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_table.h"
+#include "runtime/run_notes.h"
 
 namespace ranklist::config {
 
@@ -21,6 +22,8 @@ struct Configuration {
 // Opens RANKLIST.CFG on file number 1, reads its first four lines and closes
 // number 1. Stops the run on any failure ("File not found", "Input past end
 // of file", "Out of string space", ...).
+// Each line read is noted in `notes` as it is read.
+Configuration loadConfiguration(platform::FileTable& files, RunNotes& notes);
 Configuration loadConfiguration(platform::FileTable& files);
 
 }  // namespace ranklist::config

@@ -60,7 +60,27 @@ void FileTable::holdLock(std::string_view path, Location location) {
 }
 
 HostFile FileTable::resolve(std::string_view path, Location location) const {
-  return resolveHostPath(*host_, path, currentDirectory_, location);
+  std::size_t note = 0;
+  return resolveNoted(path, location, note);
+}
+
+std::size_t FileTable::beginNote(Location location, std::string_view written) const {
+  std::size_t index = 0;
+  while (index < notes_.size() && !(notes_[index].location == location)) ++index;
+  if (index == notes_.size()) notes_.emplace_back();
+  notes_[index] = FileNote{};
+  notes_[index].location = location;
+  notes_[index].written = written;
+  return index;
+}
+
+HostFile FileTable::resolveNoted(std::string_view path, Location location,
+                                 std::size_t& note) const {
+  note = beginNote(location, path);
+  HostFile file = resolveHostPath(*host_, path, currentDirectory_, location, &notes_[note].trace);
+  notes_[note].hostPath = file.path;
+  notes_[note].existed = file.exists;
+  return file;
 }
 
 FileTable::Slot& FileTable::slotFor(int number, Location location) const {
@@ -82,8 +102,10 @@ bool FileTable::isOpen(int number) const {
 
 void FileTable::openInput(int number, std::string_view path, Location location) {
   Slot& slot = freeSlot(number, location);
-  HostFile file = resolve(path, location);
+  std::size_t note = 0;
+  HostFile file = resolveNoted(path, location, note);
   const HostHandle handle = host_->openForReading(file.path, location);
+  notes_[note].opened = true;
   slot.kind = SlotKind::kInput;
   slot.handle = handle;
   slot.file = std::move(file);
@@ -92,7 +114,9 @@ void FileTable::openInput(int number, std::string_view path, Location location) 
 
 void FileTable::openOutput(int number, std::string_view path, Location location, Replace replace) {
   Slot& slot = freeSlot(number, location);
-  openFound(slot, resolve(path, location), location, replace);
+  std::size_t note = 0;
+  HostFile file = resolveNoted(path, location, note);
+  openFound(slot, std::move(file), location, replace, note);
 }
 
 HostFile FileTable::hostFile(const std::string& hostPath) const {
@@ -108,10 +132,15 @@ HostFile FileTable::hostFile(const std::string& hostPath) const {
 void FileTable::openHostOutput(int number, const std::string& hostPath, Location location,
                                Replace replace) {
   Slot& slot = freeSlot(number, location);
-  openFound(slot, hostFile(hostPath), location, replace);
+  const std::size_t note = beginNote(location, hostPath);
+  HostFile file = hostFile(hostPath);
+  notes_[note].hostPath = file.path;
+  notes_[note].existed = file.exists;
+  openFound(slot, std::move(file), location, replace, note);
 }
 
-void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace replace) {
+void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace replace,
+                          std::size_t note) {
   for (const auto& other : slots_) {
     if (other->kind != SlotKind::kFree && sameHostFile(other->file, file)) {
       throw RunFailure(FailureCode::kFileAlreadyOpen, location);
@@ -123,6 +152,7 @@ void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace 
   } else {
     slot.handle = host_->openForWriting(file.path, replace, location);
   }
+  notes_[note].opened = true;
   slot.kind = SlotKind::kOutput;
   slot.file = std::move(file);
   slot.pending.reserve(2 * kWriteBuffer);
@@ -130,8 +160,10 @@ void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace 
 
 void FileTable::openRecords(int number, std::string_view path, Location location) {
   Slot& slot = freeSlot(number, location);
-  HostFile file = resolve(path, location);
+  std::size_t note = 0;
+  HostFile file = resolveNoted(path, location, note);
   slot.handle = host_->openForRecords(file.path, location);
+  notes_[note].opened = true;
   slot.kind = SlotKind::kRecords;
   slot.file = std::move(file);
 }

@@ -34,6 +34,18 @@ namespace ranklist::platform {
 
 inline constexpr int kFileNumbers = 3;
 
+// What the table was last asked to find at one location, kept for the diagnosis that follows
+// a failure report (which file, where on the host, whether this run made it). The run itself
+// never reads it.
+struct FileNote {
+  Location location;
+  std::string written;   // the path as the run gave it
+  std::string hostPath;  // where the lookup found it; empty when the lookup failed
+  PathTrace trace;       // what the lookup, or the open, met on the way
+  bool existed = false;  // the file existed when it was found
+  bool opened = false;   // it was opened; so created by this run when it did not exist
+};
+
 class FileTable {
  public:
   // `currentDirectory` stands in for the process's current directory; `host` makes the
@@ -102,12 +114,21 @@ class FileTable {
 
   bool isOpen(int number) const;
 
+  // The host path the table's relative paths start from.
+  const std::string& currentDirectory() const { return currentDirectory_; }
+  // One note per location at which a path was found or opened, the latest of each.
+  const std::vector<FileNote>& fileNotes() const { return notes_; }
+
  private:
+  // The note of `location`, begun afresh for `written`; its index in notes_.
+  std::size_t beginNote(Location location, std::string_view written) const;
+  HostFile resolveNoted(std::string_view path, Location location, std::size_t& note) const;
   struct Slot;
   Slot& slotFor(int number, Location location) const;
   Slot& freeSlot(int number, Location location);
-  // Opens the found `file` for writing on `slot`.
-  void openFound(Slot& slot, HostFile file, Location location, Replace replace);
+  // Opens the found `file` for writing on `slot`, marking its note (notes_[note]) opened.
+  void openFound(Slot& slot, HostFile file, Location location, Replace replace,
+                 std::size_t note);
   // Writes out the pending bytes in whole multiples of `unit`; the rest stays pending.
   void flush(Slot& slot, Location location, std::size_t unit);
   // A kWhole file that will not be put in place: removed, and the group with it.
@@ -128,6 +149,7 @@ class FileTable {
   bool locked_ = false;
   std::vector<Waiting> waiting_;
   bool replacementsFailed_ = false;
+  mutable std::vector<FileNote> notes_;  // kept by the const lookup too
 };
 
 // The next line of the file open for reading on `number` (platform/text_line.h).

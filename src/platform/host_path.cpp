@@ -53,7 +53,7 @@ std::optional<std::string> findEntry(HostFiles& host, const std::string& directo
 }  // namespace
 
 HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::string& currentDirectory,
-                         Location location) {
+                         Location location, PathTrace* trace) {
   std::string directory = host.startDirectory(form.drive, form.absolute, currentDirectory);
   for (int step = 0; step < form.parentSteps; ++step) directory = parentOf(directory);
 
@@ -66,7 +66,10 @@ HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::strin
       std::optional<std::string> entry =
           findEntry(host, directory, form.written[i], form.canonical[i], i < last, location);
       if (!entry) {
-        if (i < last) throw RunFailure(FailureCode::kPathNotFound, location);
+        if (i < last) {
+          if (trace) trace->missingFolder = joinPath(directory, form.written[i]);
+          throw RunFailure(FailureCode::kPathNotFound, location);
+        }
         entry = form.canonical[i];
       }
       directory = joinPath(directory, *entry);
@@ -81,8 +84,9 @@ HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::strin
 }
 
 HostFile resolveHostPath(HostFiles& host, std::string_view path,
-                         const std::string& currentDirectory, Location location) {
-  return resolveHostPath(host, toPathForm(path, location), currentDirectory, location);
+                         const std::string& currentDirectory, Location location,
+                         PathTrace* trace) {
+  return resolveHostPath(host, toPathForm(path, location), currentDirectory, location, trace);
 }
 
 bool sameHostFile(const HostFile& a, const HostFile& b) {

@@ -27,15 +27,22 @@ struct HostFile {
   std::uint64_t index = 0;
 };
 
+// What a lookup met on its way, for a sysop's diagnosis when it fails.
+struct PathTrace {
+  std::string missingFolder;  // the host path of the folder that does not exist
+  std::string refusedLink;    // the host path of a link the run may not follow (trust rule)
+};
+
 // Finds `form` below `currentDirectory` (absolute) through the host's folder
 // listings. Throws RunFailure "Path not found" when a directory of the path
-// does not exist.
+// does not exist (noting its host path in `trace`, when one is given).
 HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::string& currentDirectory,
-                         Location location);
+                         Location location, PathTrace* trace = nullptr);
 
 // The path form followed by the host lookup.
 HostFile resolveHostPath(HostFiles& host, std::string_view path,
-                         const std::string& currentDirectory, Location location);
+                         const std::string& currentDirectory, Location location,
+                         PathTrace* trace = nullptr);
 
 // Two paths name the same file when their host paths are equal, or when both
 // exist and share their identity (device and inode on POSIX).

@@ -19,11 +19,15 @@ constexpr std::size_t kLineReserve = 2 * kWorkLineLength;
 
 }  // namespace
 
-void scanUserFile(platform::FileTable& files, const config::Configuration& config) {
+void scanUserFile(platform::FileTable& files, const config::Configuration& config,
+                  RunNotes& notes) {
   files.close(1, loc::kScanClose);
   files.openRecords(1, config.userFilePath, loc::kScanOpenUserFile);
   // Taken once: records appended by the board during the scan are not read.
   const std::uint64_t records = files.length(1, loc::kScanUserFileLength) / kRecordSize;
+  notes.userFileCounted = true;
+  notes.userRecords = records;
+  notes.qualifyingUsers = 0;
   // The work file never overwrites an input: the user file, open on 1, is refused by the
   // table; the configuration (a link or second name of it) is refused here, before anything
   // is written.
@@ -37,15 +41,23 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
 
   const std::string_view excludedName = config.excludedName;
   UserRecord record;
+  std::uint64_t qualifying = 0;
   std::string line;
   line.reserve(kLineReserve);
   for (std::uint64_t index = 0; index < records; ++index) {
     files.readRecord(1, index, record.bytes, loc::kScanReadRecord);
     if (!qualifies(record, excludedName)) continue;
+    ++qualifying;
     line.clear();
     appendWorkLine(line, record);
     files.write(3, line, loc::kScanWriteWorkLine);
   }
+  notes.qualifyingUsers = qualifying;
+}
+
+void scanUserFile(platform::FileTable& files, const config::Configuration& config) {
+  RunNotes notes;
+  scanUserFile(files, config, notes);
 }
 
 }  // namespace ranklist::users

@@ -3,6 +3,7 @@
 
 #include "config/configuration.h"
 #include "platform/file_table.h"
+#include "runtime/run_notes.h"
 
 namespace ranklist::users {
 
@@ -10,6 +11,9 @@ namespace ranklist::users {
 // number 3 ("File already open" when the work file is the user file or
 // RANKLIST.CFG, before anything is written), writes a work line for each record that qualifies
 // against config.excludedName and returns with both open.
+// The records counted and those that qualified are noted in `notes`.
+void scanUserFile(platform::FileTable& files, const config::Configuration& config,
+                  RunNotes& notes);
 void scanUserFile(platform::FileTable& files, const config::Configuration& config);
 
 }  // namespace ranklist::users

@@ -1,0 +1,251 @@
+#include "app/diagnosis.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "config/configuration.h"
+#include "runtime/locations.h"
+
+namespace ranklist::app {
+
+namespace {
+
+constexpr std::uint64_t kRankedUsers = 20;  // each ranking reads twenty work lines
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The file an operation works on: what it is, the RANKLIST.CFG line that names it (0 for the
+// program's own names) and the location whose note tells where the host has it.
+struct Subject {
+  std::string_view role;  // "the user file"; empty when the operation has no one file
+  int configLine = 0;
+  Location noteAt;
+};
+
+// What the operation at a location does, and on which file.
+struct Operation {
+  Operation(std::string what_, Subject subject_ = {}, std::string after_ = {})
+      : what(std::move(what_)), subject(subject_), after(std::move(after_)) {}
+  std::string what;
+  Subject subject;
+  std::string after;  // what follows the file's name
+};
+
+Operation operationAt(Location at) {
+  using namespace loc;
+  const Subject config{"RANKLIST.CFG", 0, kConfigOpen};
+  const Subject users{"the user file", 4, kScanOpenUserFile};
+  const Subject work{"USERTEMP.PRN", 0, kScanOpenWorkFile};
+  const Subject plain{"the plain bulletin", 3, kBulletinPlainName};
+  const Subject colour{"the colour bulletin", 3, kBulletinColourName};
+  switch (at.step) {
+    case 1: return {"freeing file number 1 at the start", {}};
+    case 2:
+      if (at == kConfigOpen) return {"opening", config};
+      if (at == kConfigClose) return {"closing", config};
+      return {"reading line " + std::to_string(at.operation - 1) + " of", config};
+    case 4:
+      if (at == kScanOpenUserFile) return {"opening", users};
+      if (at == kScanUserFileLength) return {"taking the length of", users};
+      if (at == kScanReadRecord) return {"reading a record of", users};
+      if (at == kScanOpenWorkFile) return {"opening for writing", work};
+      if (at == kScanWriteWorkLine) return {"writing", work};
+      return {"freeing file number 1 before the scan", {}};
+    case 5: {
+      if (at == kRankCloseWorkFile) return {"writing out", work};
+      const int pass = at.operation >> 4;
+      if (pass < 1 || pass > 3) return {"closing the files around the sorts", {}};
+      const Subject read{"USERTEMP.PRN", 0, rankPass(pass, kPassOpen)};
+      const std::string inPass = " in sort pass " + std::to_string(pass);
+      switch (at.operation & 0xF) {
+        case kPassRunCommand: return {"running the sort command" + inPass, {}};
+        case kPassClose: return {"closing the previous read-back" + inPass, {}};
+        case kPassOpen: return {"opening", read, " for reading" + inPass};
+        default: return {"reading", read, inPass};
+      }
+    }
+    case 6:
+      if (at == kBulletinPlainName) return {"finding", plain};
+      if (at == kBulletinColourName) return {"finding", colour};
+      if (at == kBulletinSameFile) return {"checking the bulletin names", {}};
+      if (at == kBulletinOpenPlain) return {"opening", {plain.role, 3, kBulletinOpenPlain}};
+      if (at == kBulletinOpenColour) return {"opening", {colour.role, 3, kBulletinOpenColour}};
+      if (at == kBulletinWritePlain) return {"writing", {plain.role, 3, kBulletinOpenPlain}};
+      return {"writing", {colour.role, 3, kBulletinOpenColour}};
+    case 7: return {"writing out the bulletins at the final close", {}};
+    default: return {"closing the files after a failure", {}};
+  }
+}
+
+// What the host likely said, for a code that does not tell more by itself.
+std::string_view likelyCause(FailureCode code) {
+  switch (code) {
+    case FailureCode::kPathFileAccessError:
+      return "this user may not open it, or it is a folder";
+    case FailureCode::kPermissionDenied:
+      return "the file system is read-only, or another program holds the file";
+    case FailureCode::kDiskFull: return "the disk is full, or a quota is reached";
+    case FailureCode::kTooManyFiles: return "no file handle is free";
+    case FailureCode::kDeviceIoError: return "the disk reported an I/O error";
+    case FailureCode::kBadFileName: return "the path breaks the 8.3 name form";
+    case FailureCode::kBadFileNameOrNumber: return "the path is empty";
+    default: return {};
+  }
+}
+
+std::string plural(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+class Diagnosis {
+ public:
+  Diagnosis(const RunFailure& failure, const RunNotes& notes,
+            std::span<const platform::FileNote> files, const std::string& currentDirectory)
+      : failure_(failure), notes_(notes), files_(files), currentDirectory_(currentDirectory) {}
+
+  std::string line() const {
+    std::string text = "ranklist: " + visibleText(body());
+    const auto& lines = notes_.configLines;
+    if (!lines.empty() && lines.front().starts_with(kByteOrderMark)) {
+      text += "; RANKLIST.CFG begins with a UTF-8 byte-order mark, which shows before the "
+              "title: save it without one";
+    }
+    return text + "\n";
+  }
+
+ private:
+  const platform::FileNote* noteAt(Location at) const {
+    const auto found = std::find_if(files_.begin(), files_.end(),
+                                    [&](const platform::FileNote& n) { return n.location == at; });
+    return found == files_.end() ? nullptr : &*found;
+  }
+
+  // "the user file "USERS.DAT" (RANKLIST.CFG line 4, /srv/bbs/USERS.DAT)"
+  std::string describe(const Subject& subject) const {
+    const platform::FileNote* note = noteAt(subject.noteAt);
+    std::string text(subject.role);
+    std::string where;
+    if (subject.configLine > 0) {
+      if (note) text += " \"" + note->written + "\"";
+      where = "RANKLIST.CFG line " + std::to_string(subject.configLine);
+    }
+    if (note && !note->hostPath.empty()) where += (where.empty() ? "" : ", ") + note->hostPath;
+    return where.empty() ? text : text + " (" + where + ")";
+  }
+
+  // The first configuration line read with an LF in it, or 0.
+  std::size_t lfOnlyLine() const {
+    const auto& lines = notes_.configLines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find('\n') != std::string::npos) return i + 1;
+    }
+    return 0;
+  }
+
+  std::string configPath() const {
+    const platform::FileNote* note = noteAt(loc::kConfigOpen);
+    if (note && !note->hostPath.empty()) return note->hostPath;
+    return currentDirectory_ + "/" + config::kConfigFileName;
+  }
+
+  std::string body() const {
+    const FailureCode code = failure_.code();
+    const Location at = failure_.location();
+    const Operation operation = operationAt(at);
+    const Subject& subject = operation.subject;
+    const platform::FileNote* note = noteAt(subject.noteAt);
+
+    if (note && !note->trace.refusedLink.empty()) {
+      return describe(subject) + " is reached through the link " + note->trace.refusedLink +
+             ", which belongs neither to this user nor to the owner of its folder, so the "
+             "run does not follow it";
+    }
+    if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
+      return "there is no RANKLIST.CFG in " + currentDirectory_ +
+             ": run ranklist in the board's folder (cd there first, or give it with -C DIR)";
+    }
+    if (at.step == 2 && code == FailureCode::kInputPastEndOfFile) {
+      const std::size_t read = notes_.configLines.size();
+      std::string text = "RANKLIST.CFG (" + configPath() + ") ";
+      text += read == 0 ? "is empty" : "ends after line " + std::to_string(read);
+      if (const std::size_t lf = lfOnlyLine()) {
+        return text + " where four lines are needed: line " + std::to_string(lf) +
+               " holds line ends of LF alone, which do not end a line; end each line with "
+               "CR LF";
+      }
+      return text + "; it needs four lines (the title, the name to leave out, the bulletin "
+                    "path, the user file path), each ended by CR LF";
+    }
+    if (code == FailureCode::kPathNotFound && note && !note->trace.missingFolder.empty()) {
+      return "the folder " + note->trace.missingFolder + " does not exist (on the way to " +
+             describe(subject) + ")";
+    }
+    if (at.step == 5 && (at.operation & 0xF) == loc::kPassReadLine &&
+        code == FailureCode::kInputPastEndOfFile) {
+      if (const std::string fewer = fewerThanTwenty(); !fewer.empty()) return fewer;
+      if (notes_.userFileCounted) {
+        return std::string(messageText(code)) + " " + operation.what + " " + describe(subject) +
+               operation.after + ": the sort program left fewer lines than the " +
+               std::to_string(notes_.qualifyingUsers) + " the scan wrote";
+      }
+    }
+    std::string text = std::string(messageText(code)) + " " + operation.what;
+    if (!subject.role.empty()) text += " " + describe(subject);
+    text += operation.after;
+    if (const std::size_t lf = lfOnlyLine(); lf > 0 && subject.configLine > 0) {
+      return text + ": RANKLIST.CFG line " + std::to_string(lf) +
+             " ends with LF alone, which is read as part of the line; end each line with "
+             "CR LF";
+    }
+    const std::string_view cause = likelyCause(code);
+    return cause.empty() ? text : text + ": " + std::string(cause);
+  }
+
+  // Why a ranking found fewer than twenty work lines, when the scan's notes tell.
+  std::string fewerThanTwenty() const {
+    const platform::FileNote* users = noteAt(loc::kScanOpenUserFile);
+    if (users && users->opened && !users->existed) {
+      return "the user file \"" + users->written +
+             "\" (RANKLIST.CFG line 4) did not exist, so this run created it empty as " +
+             users->hostPath + ": check the name on line 4";
+    }
+    if (!notes_.userFileCounted || notes_.qualifyingUsers >= kRankedUsers) return {};
+    const std::string excluded =
+        notes_.configLines.size() >= 2 ? notes_.configLines[1] : std::string();
+    return describe({"the user file", 4, loc::kScanOpenUserFile}) + " holds " +
+           plural(notes_.userRecords, "record", "records") + ", of which " +
+           std::to_string(notes_.qualifyingUsers) + " qualify; the rankings need at least " +
+           std::to_string(kRankedUsers) +
+           " (names beginning with \"NEW\", blank names and names holding \"" + excluded +
+           "\" are left out)";
+  }
+
+  const RunFailure& failure_;
+  const RunNotes& notes_;
+  std::span<const platform::FileNote> files_;
+  const std::string& currentDirectory_;
+};
+
+}  // namespace
+
+std::string diagnosis(const RunFailure& failure, const RunNotes& notes,
+                      std::span<const platform::FileNote> files,
+                      const std::string& currentDirectory) {
+  return Diagnosis(failure, notes, files, currentDirectory).line();
+}
+
+std::string diagnosis(const RunFailure& failure, const RunNotes& notes,
+                      const platform::FileTable& files) {
+  return diagnosis(failure, notes, files.fileNotes(), files.currentDirectory());
+}
+
+std::string visibleText(std::string_view text) {
+  std::string shown(text);
+  for (char& byte : shown) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 32 || value == 127) byte = '?';
+  }
+  return shown;
+}
+
+}  // namespace ranklist::app

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of a run: ranklist [-C DIR] [--html FILE] [--json FILE].
+//
+// An argument the program does not know is ignored, as it always was (a board's event
+// runner may pass its own). A known option takes the next argument as its value, whatever
+// it is; one given last, without a value, is a usage error. Repeated -C folders are
+// entered in turn (a relative one from the folder before it); of a repeated --html or
+// --json the last counts. The --help and --version requests are found first
+// (app/help_text.h) and need no options.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ranklist::app {
+
+inline constexpr std::string_view kUsageLine =
+    "usage: ranklist [-C DIR] [--html FILE] [--json FILE]";
+
+struct Options {
+  std::vector<std::string> folders;    // -C, in order: host paths
+  std::optional<std::string> htmlPath;  // --html: a host path
+  std::optional<std::string> jsonPath;  // --json: a host path
+  // A usage error's whole line for standard error (ended by LF); empty when there is none.
+  std::string usageError;
+};
+
+Options parseOptions(std::span<const std::string_view> args);
+
+// The usage error for a -C folder that cannot be entered, with the host's reason.
+std::string folderError(std::string_view folder, std::string_view reason);
+
+}  // namespace ranklist::app
