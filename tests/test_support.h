@@ -144,6 +144,7 @@ class FakeStopOutput : public platform::StopOutput {
   void write(std::string_view bytes) override { written += bytes; }
   bool interactive() override { return interactive_; }
   void pause() override { written += "<pause>"; }
+  void writeError(std::string_view bytes) override { written += "<stderr>" + std::string(bytes); }
   std::string written;
 
  private:

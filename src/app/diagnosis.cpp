@@ -179,16 +179,18 @@ class Diagnosis {
       std::string text = "RANKLIST.CFG (" + configPath() + ") ";
       text += read == 0 ? "is empty" : "ends after line " + std::to_string(read);
       if (const std::size_t lf = lfOnlyLine()) {
-        return text + " where four lines are needed: line " + std::to_string(lf) +
-               " holds line ends of LF alone, which do not end a line; end each line with "
-               "CR LF";
+        return text + " where four are needed: " +
+               (lf == 1 ? std::string("its lines end") : "line " + std::to_string(lf) + " ends") +
+               " with LF alone, which does not end a line; end each line with CR LF";
       }
       return text + "; it needs four lines (the title, the name to leave out, the bulletin "
                     "path, the user file path), each ended by CR LF";
     }
     if (code == FailureCode::kPathNotFound && note && !note->trace.missingFolder.empty()) {
-      return "the folder " + note->trace.missingFolder + " does not exist (on the way to " +
-             describe(subject) + ")";
+      std::string text = "the folder " + note->trace.missingFolder + " does not exist";
+      if (subject.configLine == 0) return text + " (on the way to " + describe(subject) + ")";
+      return text + ": RANKLIST.CFG line " + std::to_string(subject.configLine) + " names " +
+             std::string(subject.role) + " \"" + note->written + "\" in it";
     }
     if (at.step == 5 && (at.operation & 0xF) == loc::kPassReadLine &&
         code == FailureCode::kInputPastEndOfFile) {

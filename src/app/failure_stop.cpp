@@ -5,7 +5,7 @@
 namespace ranklist::app {
 
 int failStop(const RunFailure& failure, platform::FileTable& files, platform::Screen& screen,
-             platform::StopOutput& output) {
+             platform::StopOutput& output, std::string_view diagnosis) {
   screen.flush();  // what the screen was given comes before the report
   output.write(formatReport(failure.code(), failure.location()));
   files.abandonReplacements();  // a failed run puts no new bulletin in place
@@ -16,6 +16,7 @@ int failStop(const RunFailure& failure, platform::FileTable& files, platform::Sc
       output.write(formatReport(closing.code(), closing.location()));
     }
   }
+  if (!diagnosis.empty()) output.writeError(diagnosis);
   if (output.interactive()) {
     output.write("\r\n");
     output.write(kClosingLine);

@@ -4,7 +4,8 @@
 // It writes the report line on standard output, closes every open file
 // (writing out their buffers; a close that fails is reported the same way and
 // the rest are still closed; files to be replaced whole are removed instead of
-// put in place), adds "Hit any key to return to system" when
+// put in place), writes the diagnosis line on standard error (app/diagnosis.h), adds
+// "Hit any key to return to system" when
 // standard input and output are both terminals (without reading a key), and
 // gives the exit status: the failure's code, so a failure never reads as
 // success.
@@ -20,8 +21,9 @@ namespace ranklist::app {
 
 inline constexpr std::string_view kClosingLine = "Hit any key to return to system";
 
-// Runs the failure stop for `failure`; returns the process exit status.
+// Runs the failure stop for `failure`, with `diagnosis` as the line for standard error (none
+// when it is empty); returns the process exit status.
 int failStop(const RunFailure& failure, platform::FileTable& files, platform::Screen& screen,
-             platform::StopOutput& output);
+             platform::StopOutput& output, std::string_view diagnosis = {});
 
 }  // namespace ranklist::app

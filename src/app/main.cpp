@@ -52,9 +52,8 @@ int main(int argc, char** argv) {
                               {options.htmlPath, options.jsonPath},
                               notes);
   } catch (const RunFailure& failure) {
-    const int status = app::failStop(failure, files, screen, *host.stopOutput);
-    writeError(app::diagnosis(failure, notes, files));
-    return status;
+    return app::failStop(failure, files, screen, *host.stopOutput,
+                         app::diagnosis(failure, notes, files));
   } catch (const std::exception&) {
     screen.flush();
     host.stopOutput->write("\r\nrun-time error 255 internal fault\r\n");

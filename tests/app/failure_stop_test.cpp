@@ -90,6 +90,24 @@ TEST(FailStop, ClosingLineOnlyWhenInteractive) {
             "\r\nHit any key to return to system<pause>\r\n");
 }
 
+// The diagnosis follows every report line, and comes before the closing line that a
+// sysop at a terminal reads last.
+TEST(FailStop, TheDiagnosisAfterTheReportsAndBeforeTheClosingLine) {
+  SKIP_WITHOUT_POSIX("/dev/full");
+  TestRun t;
+  std::filesystem::create_symlink("/dev/full", t.path("FULL"));
+  t.files.openOutput(1, "FULL", Location{});
+  t.files.write(1, "lost", Location{});
+  FakeStopOutput output(/*isInteractive=*/true);
+  failStop(RunFailure(FailureCode::kPathNotFound, loc::kBulletinOpenColour), t.files, t.screen,
+           output, "ranklist: why\n");
+  EXPECT_EQ(output.written,
+            "\r\nPath not found in module RANKLIST at address 0006:0005\r\n"
+            "\r\nDisk full in module RANKLIST at address 0000:0001\r\n"
+            "<stderr>ranklist: why\n"
+            "\r\nHit any key to return to system<pause>\r\n");
+}
+
 TEST(FailStop, AFailingCloseIsReportedAndTheRestStillClose) {
   SKIP_WITHOUT_POSIX("/dev/full");
   TestRun t;

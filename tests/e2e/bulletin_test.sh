@@ -134,7 +134,7 @@ guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
 (cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
 expect_status 61 $?
 expect_report "$S/out" "Disk full" 0007:0001
-expect_bytes "$S/err" ''
+expect_diagnosis "$S/err"
 expect_missing "$S/BLT5C"  # a failed run puts no bulletin in place
 check_guarded
 
@@ -146,7 +146,7 @@ guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
 (cd "$S" && as_nobody "$BIN/ranklist" >"$SCRATCH/nobody.out" 2>"$SCRATCH/nobody.err" </dev/null)
 expect_status 75 $?
 expect_report "$SCRATCH/nobody.out" "Path/File access error" 0006:0004
-expect_bytes "$SCRATCH/nobody.err" ''
+expect_diagnosis "$SCRATCH/nobody.err"
 [ -z "$(ls -A "$S/OUT")" ] || fail "files made in the unwritable folder"
 check_guarded
 

@@ -47,7 +47,7 @@ make_board() {
 scenario "ranklist --help, -h, /? in a board folder change no file"
 make_board
 (cd "$S" && "$REAL_BIN/ranklist" --help >"$SCRATCH/help" 2>/dev/null </dev/null)
-[ "$(head -n 1 "$SCRATCH/help")" = "usage: ranklist [--help | --version]" ] ||
+[ "$(head -n 1 "$SCRATCH/help")" = "usage: ranklist [-C DIR] [--html FILE] [--json FILE]" ] ||
   fail "help begins: $(head -n 1 "$SCRATCH/help")"
 grep -q 'Any other argument is ignored' "$SCRATCH/help" || fail "help does not say other arguments are ignored"
 for args in "--help" "-h" "/?" "/N1 --help" "-h --version" "x y /?"; do
@@ -78,6 +78,61 @@ cp "$S/BLT5" "$SCRATCH/BLT5.before"
 expect_status 0 $?
 expect_file_bytes "$S/BLT5" "$SCRATCH/BLT5.before"
 [ "$(stat -c %Y "$S/BLT5")" != "$(date -d '2001-02-03 04:05:06' +%s)" ] || fail "BLT5 was not written again"
+
+# ranklist -C DIR from another folder: the same screen copy, bulletins and work file,
+# byte for byte, as a run inside DIR; the folder it was started in is not read or written.
+scenario "ranklist -C DIR ranks DIR as a run inside it"
+make_board
+mkdir "$S/inside" "$S/other" "$S/elsewhere"
+mv "$S/BBS" "$S/RANKLIST.CFG" "$S/inside/"
+rm "$S"/BLT5* "$S/USERTEMP.PRN"
+cp -r "$S/inside/." "$S/other/"
+printf 'Not this board\r\nx\r\nWRONG\r\nNONE.DAT\r\n' >"$S/elsewhere/RANKLIST.CFG"
+(cd "$S/inside" && "$BIN/ranklist" >"$S/inside.out" 2>"$S/inside.err" </dev/null)
+expect_status 0 $?
+tree "$S/elsewhere" >"$SCRATCH/before"
+for args in "-C ../other" "-C $S/other" "-C .. -C other /N1" "/N1 -C ../other --html" "-C / -C $S -C other"; do
+  rm -f "$S/other"/BLT5* "$S/other/USERTEMP.PRN"
+  read -r -a argv <<<"$args"
+  # The guard looks for the configuration in the folder it starts in, so the real program.
+  (cd "$S/elsewhere" && "$REAL_BIN/ranklist" "${argv[@]}" >"$S/other.out" 2>"$S/other.err" </dev/null)
+  status=$?
+  if [ "${argv[-1]}" = --html ]; then  # a value missing at the end: nothing is done
+    expect_status 2 "$status"
+    expect_missing "$S/other/BLT5"
+    continue
+  fi
+  expect_status 0 "$status"
+  expect_file_bytes "$S/other.out" "$S/inside.out"
+  expect_bytes "$S/other.err" ''
+  for name in BLT5 BLT5C USERTEMP.PRN; do expect_file_bytes "$S/other/$name" "$S/inside/$name"; done
+done
+tree "$S/elsewhere" >"$SCRATCH/after"
+cmp -s "$SCRATCH/before" "$SCRATCH/after" || fail "-C read or wrote the folder it started in"
+
+# Usage errors: one line on stderr, status 2, nothing on stdout, and no file of the folder
+# read or written (RANKLIST.CFG is a FIFO, which an open would wait on). Each case: the
+# expected line, then the arguments (D stands for a folder of the scratch tree).
+scenario "ranklist usage errors: a value missing, a folder that cannot be entered"
+mkfifo "$S/RANKLIST.CFG"
+mkdir -m 000 "$S/closed"
+printf 'x' >"$S/file"
+USAGE='usage: ranklist [-C DIR] [--html FILE] [--json FILE]'
+for entry in "-C needs a folder|-C" "--html needs a file name|/N1 --html" \
+  "--json needs a file name|-C D/nowhere --json" "-C D/nowhere: cannot enter the folder: No such file or directory|-C D/nowhere" \
+  "-C D/file: cannot enter the folder: Not a directory|-C . -C D/file" \
+  "-C D/closed: cannot enter the folder: Permission denied|-C D/closed"; do
+  want=${entry%%|*}
+  read -r -a argv <<<"${entry#*|}"
+  tree "$S" >"$SCRATCH/before"
+  (cd "$S" && as_nobody timeout 10 "$REAL_BIN/ranklist" "${argv[@]//D/$S}" >"$SCRATCH/out" 2>"$SCRATCH/err" </dev/null)
+  expect_status 2 $?
+  expect_bytes "$SCRATCH/err" 'ranklist: %s; %s\n' "${want//D/$S}" "$USAGE"
+  expect_bytes "$SCRATCH/out" ''
+  tree "$S" >"$SCRATCH/after"
+  cmp -s "$SCRATCH/before" "$SCRATCH/after" || fail "ranklist ${argv[*]} changed the folder"
+done
+rmdir "$S/closed"
 
 scenario "QSORT --help, -h, /?, --version change no file"
 printf 'b\r\na\r\n' >"$S/--help"

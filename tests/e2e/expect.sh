@@ -53,3 +53,12 @@ finish() {
   echo "$failures failure(s); scratch kept in $SCRATCH" >&2
   exit 1
 }
+
+# expect_diagnosis FILE: FILE (a failed run's standard error) holds exactly one line, the
+# diagnosis "ranklist: ..." (tests/e2e/diagnostics_test.sh checks the words).
+expect_diagnosis() {
+  if [ "$(grep -c '' "$1")" != 1 ] || [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" != '\n' ] ||
+    ! head -n 1 "$1" | grep -q '^ranklist: .'; then
+    fail "$1 is not one diagnosis line: $(head -c 300 "$1")"
+  fi
+}

@@ -29,7 +29,7 @@ run_in() {
 }
 
 # expect_report DIR CODE MESSAGE LOCATION: exit status CODE, standard output
-# ending in exactly one report line, nothing on standard error.
+# ending in exactly one report line, one diagnosis line on standard error.
 expect_report() {
   expect_status "$2" "$RC"
   [ "$(grep -c 'in module RANKLIST' "$1/out")" = 1 ] || fail "not one report line in $1/out"
@@ -37,7 +37,7 @@ expect_report() {
   want=$(printf '\r\n%s in module RANKLIST at address %s\r\n' "$3" "$4" | od -An -tx1)
   [ "$(tail -c $((${#3} + 44)) "$1/out" | od -An -tx1)" = "$want" ] ||
     fail "report: $(tail -n 1 "$1/out" | tr -d '\r')"
-  expect_bytes "$1/err" ''
+  expect_diagnosis "$1/err"
 }
 
 # expect_same DIR NAME...: each file is byte for byte the one of the clean run.
@@ -85,13 +85,14 @@ expect_no_sorter_files() {
 
 # expect_outcome DIR: a run that ended either completely or in one report.
 expect_outcome() {
-  expect_bytes "$1/err" ''
   if [ "$RC" = 0 ]; then
+    expect_bytes "$1/err" ''
     expect_exists "$1/BLT5"
     expect_exists "$1/BLT5C"
     return
   fi
   [ "$RC" -lt 128 ] || fail "exit status $RC: the run crashed or was killed"
+  expect_diagnosis "$1/err"
   local report='^[A-Za-z/ -]+ in module RANKLIST at address [0-9A-F]{4}:[0-9A-F]{4}'$'\r''$'
   if [ "$(grep -c "in module RANKLIST" "$1/out")" != 1 ] ||
     ! tail -n 1 "$1/out" | grep -Eq "$report"; then

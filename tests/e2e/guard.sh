@@ -61,10 +61,12 @@ before=$(snapshot "${guarded[@]}")
 if [ -n "${RANKLIST_GUARD_NOFILE:-}" ]; then
   # At most that many open files, with only the standard streams open at the start.
   (
+    # No redirection around the loop: bash would keep standard error's copy in a
+    # descriptor above 2, which the loop closes, and the run's standard error would be lost.
     for fd in /proc/$BASHPID/fd/*; do
       fd=${fd##*/}
       [ "$fd" -le 2 ] || eval "exec $fd>&-"
-    done 2>/dev/null
+    done
     ulimit -n "$RANKLIST_GUARD_NOFILE" && exec "$RANKLIST_REAL" "$@"
   )
 else

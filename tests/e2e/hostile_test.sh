@@ -140,7 +140,7 @@ cp "$S/USERS.DAT" "$S/RANKLIST.CFG" "$SCRATCH/"
 (cd "$S" && trap '' XFSZ && ulimit -f 3 && exec "$BIN/ranklist" 2>err </dev/null) | cat >"$S/out"
 expect_status 61 "${PIPESTATUS[0]}"
 expect_tail "$S/out" '\r\nDisk full in module RANKLIST at address %s\r\n' 0007:0001 0000:0002
-expect_bytes "$S/err" ''
+expect_diagnosis "$S/err"
 expect_file_bytes "$S/BLT5" "$SCRATCH/old.plain"
 expect_file_bytes "$S/BLT5C" "$SCRATCH/old.colour"
 expect_entries "$S" RANKLIST.CFG USERS.DAT USERTEMP.PRN BLT5 BLT5C out err
@@ -158,7 +158,7 @@ if mount -t tmpfs -o size=256k tmpfs "$S/disk" 2>/dev/null; then
   truncate -s -12K "$S/disk/fill"
   (cd "$S/disk" && "$BIN/ranklist" >"$S/out" 2>"$S/err" </dev/null)
   expect_status 61 $?
-  expect_bytes "$S/err" ''
+  expect_diagnosis "$S/err"
   expect_file_bytes "$S/disk/BLT5" "$SCRATCH/old.plain"
   expect_file_bytes "$S/disk/BLT5C" "$SCRATCH/old.colour"
   expect_entries "$S/disk" RANKLIST.CFG USERS.DAT USERTEMP.PRN BLT5 BLT5C fill
@@ -230,7 +230,7 @@ for kind in symbolic hard; do
   (cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
   expect_status 55 $?
   expect_tail "$S/out" '\r\nFile already open in module RANKLIST at address 0004:0004\r\n'
-  expect_bytes "$S/err" ''
+  expect_diagnosis "$S/err"
   expect_file_bytes "$S/RANKLIST.CFG" "$SCRATCH/config"
   expect_missing "$S/BLT5"
 done

@@ -107,8 +107,9 @@ cannot_run() {
 
 # on_terminal [REDIRECTIONS]: runs $BIN/ranklist in $S on an 80x25 tmux pane
 # (with REDIRECTIONS, shell text such as "</dev/null", after it), waits for it
-# to end and leaves the pane as text ($S/screen.txt), with colours
-# ($S/screen.ansi), its title ($S/title) and the exit status ($S/status).
+# to end and leaves the pane as text ($S/screen.txt), with lines the terminal wrapped
+# joined ($S/screen.joined), with colours ($S/screen.ansi), its title ($S/title) and the
+# exit status ($S/status).
 TMUX_SOCKET="ranklist-e2e-$$"
 on_terminal() {
   tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
@@ -116,6 +117,7 @@ on_terminal() {
     "env LANG=C.UTF-8 TERM=xterm '$BIN/ranklist' ${1:-}; echo \$? >status; tmux -L '$TMUX_SOCKET' wait-for -S done; sleep 60"
   timeout 30 tmux -L "$TMUX_SOCKET" wait-for 'done' || fail "ranklist on a terminal did not end"
   tmux -L "$TMUX_SOCKET" capture-pane -p >"$S/screen.txt"
+  tmux -L "$TMUX_SOCKET" capture-pane -p -J >"$S/screen.joined"
   tmux -L "$TMUX_SOCKET" capture-pane -p -e >"$S/screen.ansi"
   tmux -L "$TMUX_SOCKET" display -p '#{pane_title}' >"$S/title"
   tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null

@@ -157,7 +157,7 @@ expect_status 5 $?
   report "Illegal function call" 0005:0011
 } >"$S/want.out"
 expect_file_bytes "$S/out" "$S/want.out"
-expect_bytes "$S/err" ''
+expect_diagnosis "$S/err"
 work_lines "${SCAN_ORDER[@]}" >"$S/want.prn"
 expect_file_bytes "$S/USERTEMP.PRN" "$S/want.prn"
 expect_missing "$S/BLT"
@@ -172,7 +172,7 @@ expect_status 62 $?
   report "Input past end of file" 0005:0014
 } >"$S/want.out"
 expect_file_bytes "$S/out" "$S/want.out"
-expect_bytes "$S/err" ''
+expect_diagnosis "$S/err"
 expect_missing "$S/BLT"
 expect_missing "$S/BLTC"
 
@@ -199,7 +199,7 @@ for entry in "${cases[@]}"; do
     report "$message" "$location"
   } >"$S/want.out"
   expect_file_bytes "$S/out" "$S/want.out"
-  expect_bytes "$S/err" ''
+  expect_diagnosis "$S/err"
   expect_missing "$S/BLT"
 done
 

@@ -7,7 +7,7 @@ scenario "no configuration file"
 (cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
 expect_status 53 $?
 expect_bytes "$S/out" '\r\nFile not found in module RANKLIST at address 0002:0001\r\n'
-expect_bytes "$S/err" ''
+expect_diagnosis "$S/err"
 
 scenario "three-line configuration"
 printf 'Title\r\nSysop\r\nB5\r\n' >"$S/RANKLIST.CFG"

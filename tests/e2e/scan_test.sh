@@ -118,7 +118,7 @@ check_scan_failure() {
   (cd "$S" && "${RUNNER[@]}" "$BIN/ranklist" >"$SCRATCH/out" 2>"$SCRATCH/err" </dev/null)
   expect_status "$1" $?
   expect_report "$SCRATCH/out" "$2" "$3"
-  expect_bytes "$SCRATCH/err" ''
+  expect_diagnosis "$SCRATCH/err"
   check_guarded
 }
 RUNNER=(env)

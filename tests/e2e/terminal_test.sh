@@ -76,11 +76,14 @@ grep -q pwned "$S/title" && fail "a user name set the terminal's title"
 } >"$SCRATCH/screen.ansi"
 expect_file_bytes "$S/screen.ansi" "$SCRATCH/screen.ansi"
 
-scenario "failure on a terminal shows the report and the closing line"
+# The diagnosis on standard error comes between them, so that the closing line is the last.
+scenario "failure on a terminal shows the report, the diagnosis and the closing line"
 on_terminal
 expect_bytes "$S/status" '53\n'
-head -n 5 "$S/screen.txt" >"$SCRATCH/failure"
-expect_bytes "$SCRATCH/failure" '\n%s\n\n%s\n\n' \
-  "File not found in module RANKLIST at address 0002:0001" "Hit any key to return to system"
+head -n 6 "$S/screen.joined" >"$SCRATCH/failure"
+expect_bytes "$SCRATCH/failure" '\n%s\n%s\n\n%s\n\n' \
+  "File not found in module RANKLIST at address 0002:0001" \
+  "ranklist: there is no RANKLIST.CFG in $(cd "$S" && pwd -P): run ranklist in the board's folder (cd there first, or give it with -C DIR)" \
+  "Hit any key to return to system"
 
 finish
