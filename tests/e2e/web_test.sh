@@ -163,6 +163,8 @@ scenario "a page or data that cannot be written fails the run, publishing nothin
 hostile_board "$S"
 mkdir "$S/www"
 old_files "$S"
+# Another title from here on, so that any of the four written anew would differ.
+printf 'Another Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$S/RANKLIST.CFG"
 ln -s /dev/full "$S/full.json"
 # CASE: ARGS|STATUS|ADDRESS
 while IFS='|' read -r args status address; do
