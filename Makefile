@@ -37,10 +37,19 @@ demo: build
 	bash scripts/demo.sh $(BUILD)
 
 # docs/bulletin.png: the demo board's colour bulletin as ansilove draws it (code page 437
-# font, 9-pixel cells); remake it when the bulletin's layout changes.
+# font, 9-pixel cells); docs/page.png: the same run's page (--html) in headless chromium.
+# Remake them when the bulletin's layout changes.
 picture: build
 	bash scripts/demo.sh $(BUILD) >/dev/null
 	ansilove -q -t ans -b 9 -o docs/bulletin.png $(BUILD)/demo-board/BLT5C
+	cd $(BUILD)/demo-board && ../bin/ranklist --html page.html >/dev/null
+	rm -rf $(BUILD)/chromium-profile && mkdir $(BUILD)/chromium-profile
+	chromium --headless --disable-gpu --disable-quic --no-first-run \
+	  --disable-background-networking --disable-component-update --disable-sync \
+	  --user-data-dir=$(abspath $(BUILD))/chromium-profile $$([ "$$(id -u)" = 0 ] && echo --no-sandbox) \
+	  --hide-scrollbars --window-size=760,360 --screenshot=$(abspath docs/page.png) \
+	  file://$(abspath $(BUILD))/demo-board/page.html
+	rm -rf $(BUILD)/chromium-profile
 
 PREFIX ?= /usr/local
 # The programs go in stripped of their debugging information (build/bin keeps it).

@@ -39,6 +39,8 @@ Operation operationAt(Location at) {
   const Subject work{"USERTEMP.PRN", 0, kScanOpenWorkFile};
   const Subject plain{"the plain bulletin", 3, kBulletinPlainName};
   const Subject colour{"the colour bulletin", 3, kBulletinColourName};
+  const Subject page{"the page (--html)", 0, kPageOpen};
+  const Subject data{"the data (--json)", 0, kDataOpen};
   switch (at.step) {
     case 1:
       return {"freeing file number 1 at the start", {}};
@@ -77,6 +79,14 @@ Operation operationAt(Location at) {
       if (at == kBulletinOpenPlain) return {"opening", {plain.role, 3, kBulletinOpenPlain}};
       if (at == kBulletinOpenColour) return {"opening", {colour.role, 3, kBulletinOpenColour}};
       if (at == kBulletinWritePlain) return {"writing", {plain.role, 3, kBulletinOpenPlain}};
+      if (at == kExtraSameFile) {
+        return {"checking that --html and --json name neither each other, a bulletin nor an input",
+                {}};
+      }
+      if (at == kPageOpen) return {"opening", page};
+      if (at == kPageWrite) return {"writing", page};
+      if (at == kDataOpen) return {"opening", data};
+      if (at == kDataWrite) return {"writing", data};
       return {"writing", {colour.role, 3, kBulletinOpenColour}};
     case 7:
       return {"writing out the bulletins at the final close", {}};

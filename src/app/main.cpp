@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
   platform::FileTable files;
   RunNotes notes;
   try {
-    app::runBulletinGenerator(files, screen, *host.clock, *host.commands, notes);
+    app::runBulletinGenerator(files, screen, *host.clock, *host.commands,
+                              {options.htmlPath, options.jsonPath},
+                              notes);
   } catch (const RunFailure& failure) {
     return app::failStop(failure, files, screen, *host.stopOutput,
                          app::diagnosis(failure, notes, files));

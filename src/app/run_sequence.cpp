@@ -11,7 +11,7 @@ namespace ranklist::app {
 
 void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
                           platform::Clock& clock, platform::CommandRunner& commands,
-                          RunNotes& notes) {
+                          const bulletin::ExtraFiles& extra, RunNotes& notes) {
   // Runs in one folder never overlap: each holds the configuration file's lock, which no
   // reader notices, for its whole length; a second run waits here, then runs.
   files.holdLock(config::kConfigFileName, loc::kStartClose);
@@ -20,7 +20,8 @@ void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
   showBanner(screen);
   users::scanUserFile(files, config, notes);
   const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
-  bulletin::writeBulletin(files, screen, clock, config, rankings);
+  const platform::Date date = bulletin::writeBulletin(files, screen, clock, config, rankings);
+  bulletin::writePageAndData(files, extra, config, rankings, date);
   files.closeAll(loc::kEndCloseAll);
 }
 

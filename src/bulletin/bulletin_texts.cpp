@@ -43,10 +43,6 @@ std::string plainTitle(std::string_view boardTitle, std::string_view date) {
          std::string(date) + ")";
 }
 
-std::string colourTitle(std::string_view boardTitle, std::string_view date) {
-  return std::string(kTitleCode) + std::string(19, ' ') + std::string(boardTitle) +
-         " Top User Bulletin (" + std::string(date) + ")";
-}
 
 std::string plainRow(const ranking::RankEntry& caller, const ranking::RankEntry& uploader,
                      const ranking::RankEntry& downloader) {
@@ -54,11 +50,33 @@ std::string plainRow(const ranking::RankEntry& caller, const ranking::RankEntry&
          std::string(kColumnBar) + ranking::displayText(downloader);
 }
 
-std::string colourRow(const ranking::RankEntry& caller, const ranking::RankEntry& uploader,
-                      const ranking::RankEntry& downloader, const ColourCodes& codes) {
-  const std::string bar = codes.blue + std::string(kColumnBar);
-  return codes.white + ranking::displayText(caller) + bar + codes.white +
-         ranking::displayText(uploader) + bar + codes.white + ranking::displayText(downloader);
+std::string colourBytes(const ColourLine& line) {
+  std::string bytes;
+  for (const ColourPiece& piece : line) bytes += piece.code + piece.text;
+  return bytes;
+}
+
+std::vector<ColourLine> colourBulletin(std::string_view boardTitle, std::string_view date,
+                                       const ranking::Rankings& rankings) {
+  const ColourCodes codes = makeColourCodes();
+  const std::string title = std::string(19, ' ') + std::string(boardTitle) +
+                            " Top User Bulletin (" + std::string(date) + ")";
+  std::vector<ColourLine> lines = {{{std::string(kTitleCode), title}},
+                                   {},
+                                   {{std::string(kHeaderCode), std::string(kHeaderLine)}},
+                                   {{codes.blue, topRule()}}};
+  const std::string bar(kColumnBar);
+  for (int k = 0; k < kPrintedRows; ++k) {
+    lines.push_back({{codes.white, ranking::displayText(rankings[ranking::kTopCallers][k])},
+                     {codes.blue, bar},
+                     {codes.white, ranking::displayText(rankings[ranking::kTopUploaders][k])},
+                     {codes.blue, bar},
+                     {codes.white, ranking::displayText(rankings[ranking::kTopDownloaders][k])}});
+  }
+  lines.push_back({{codes.blue, bottomRule()}});
+  lines.push_back({{codes.green, std::string(kCreditLine)}});
+  lines.push_back({{std::string(kResetCode), ""}});
+  return lines;
 }
 
 }  // namespace ranklist::bulletin

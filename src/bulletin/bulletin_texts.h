@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "ranking/ranking_table.h"
@@ -38,9 +39,8 @@ std::string bottomRule();
 // The date as "MM-DD-YYYY".
 std::string dateText(platform::Date date);
 
-// The title lines of the two files (one line each, whatever their length).
+// The plain file's title line (one line, whatever its length).
 std::string plainTitle(std::string_view boardTitle, std::string_view date);
-std::string colourTitle(std::string_view boardTitle, std::string_view date);
 
 // The pieces of the screen title other than boardTitle and the date.
 inline constexpr std::string_view kScreenTitleLead = "                ";  // 16 blanks
@@ -52,8 +52,25 @@ inline constexpr std::string_view kTitleEnd = ")";
 std::string plainRow(const ranking::RankEntry& caller, const ranking::RankEntry& uploader,
                      const ranking::RankEntry& downloader);
 
-// The same row with colour codes before its texts.
-std::string colourRow(const ranking::RankEntry& caller, const ranking::RankEntry& uploader,
-                      const ranking::RankEntry& downloader, const ColourCodes& codes);
+// The colour file is made of pieces: a colour code, then the code page 437
+// text it colours. The file writes each piece's code and text in turn; the
+// page (html_page.h) reads the same pieces, so it shows what the file shows.
+struct ColourPiece {
+  std::string code;  // an SGR sequence, or empty where the colours go on
+  std::string text;  // shown as it is: entry texts already as displayText
+};
+using ColourLine = std::vector<ColourPiece>;
+
+// The line's bytes as the colour file holds them (without its CR LF).
+std::string colourBytes(const ColourLine& line);
+
+// The 22 lines of the colour file: the title with `date`, an empty line, the
+// heading, the rule, rows 1 to 15 of `rankings`, the rule, the credit line and
+// the reset line.
+std::vector<ColourLine> colourBulletin(std::string_view boardTitle, std::string_view date,
+                                       const ranking::Rankings& rankings);
+
+// Entries 1 to this of each table are printed; the rest are never shown.
+inline constexpr int kPrintedRows = 15;
 
 }  // namespace ranklist::bulletin

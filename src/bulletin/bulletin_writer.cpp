@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulletin/bulletin_texts.h"
 #include "platform/host_path.h"
@@ -13,20 +14,23 @@ namespace {
 
 constexpr int kPlainNumber = 1;
 constexpr int kColourNumber = 2;
-constexpr int kPrintedRows = 15;
+constexpr std::size_t kRowsFrom = 4;  // the colour file's line of row 1, from 0
 
-// Where the bulletin goes: the two files and the screen.
+// Where the bulletin goes: the two files and the screen; the colour file's
+// lines, made once its title has read the date.
 struct Output {
   platform::FileTable& files;
   platform::Screen& screen;
+  std::vector<ColourLine> colourLines;
 };
 
 void writePlain(Output& out, std::string_view line) {
   out.files.write(kPlainNumber, std::string(line) + "\r\n", loc::kBulletinWritePlain);
 }
 
-void writeColour(Output& out, std::string_view code, std::string_view line) {
-  out.files.write(kColourNumber, std::string(code) + std::string(line) + "\r\n",
+// Writes the colour file's line `index` (from 0).
+void writeColour(Output& out, std::size_t index) {
+  out.files.write(kColourNumber, colourBytes(out.colourLines.at(index)) + "\r\n",
                   loc::kBulletinWriteColour);
 }
 
@@ -53,9 +57,13 @@ void openBulletins(platform::FileTable& files, const config::Configuration& conf
 }
 
 // Each title reads the date anew, so a run passing midnight may show two dates.
-void writeTitles(Output& out, platform::Clock& clock, const std::string& boardTitle) {
+// Returns the colour title's date.
+platform::Date writeTitles(Output& out, platform::Clock& clock, const std::string& boardTitle,
+                           const ranking::Rankings& rankings) {
   writePlain(out, plainTitle(boardTitle, dateText(clock.today())));
-  writeColour(out, "", colourTitle(boardTitle, dateText(clock.today())));
+  const platform::Date colourDate = clock.today();
+  out.colourLines = colourBulletin(boardTitle, dateText(colourDate), rankings);
+  writeColour(out, 0);
   // Shown piece by piece, so a long title breaks between pieces on the screen.
   out.screen.show(kScreenTitleLead);
   out.screen.show(boardTitle);
@@ -63,10 +71,11 @@ void writeTitles(Output& out, platform::Clock& clock, const std::string& boardTi
   out.screen.show(dateText(clock.today()));
   out.screen.show(kTitleEnd);
   out.screen.setColours(platform::kBrightWhite, platform::kBlack);
+  return colourDate;
 }
 
-void writeHeading(Output& out, const ColourCodes& codes) {
-  writeColour(out, "", "");
+void writeHeading(Output& out) {
+  writeColour(out, 1);
   writePlain(out, "");
   out.screen.endLine();
   out.screen.writeLine("");
@@ -75,11 +84,11 @@ void writeHeading(Output& out, const ColourCodes& codes) {
   out.screen.writeLine(rule);
   writePlain(out, kHeaderLine);
   writePlain(out, rule);
-  writeColour(out, kHeaderCode, kHeaderLine);
-  writeColour(out, codes.blue, rule);
+  writeColour(out, 2);
+  writeColour(out, 3);
 }
 
-void writeRows(Output& out, const ranking::Rankings& rankings, const ColourCodes& codes) {
+void writeRows(Output& out, const ranking::Rankings& rankings) {
   for (int k = 0; k < kPrintedRows; ++k) {
     const ranking::RankEntry& caller = rankings[ranking::kTopCallers][k];
     const ranking::RankEntry& uploader = rankings[ranking::kTopUploaders][k];
@@ -87,33 +96,34 @@ void writeRows(Output& out, const ranking::Rankings& rankings, const ColourCodes
     const std::string row = plainRow(caller, uploader, downloader);
     out.screen.writeLine(row);
     writePlain(out, row);
-    writeColour(out, "", colourRow(caller, uploader, downloader, codes));
+    writeColour(out, kRowsFrom + static_cast<std::size_t>(k));
   }
 }
 
-void writeFooter(Output& out, const ColourCodes& codes) {
+void writeFooter(Output& out) {
   const std::string rule = bottomRule();
   out.screen.writeLine(rule);
   writePlain(out, rule);
-  writeColour(out, codes.blue, rule);
+  writeColour(out, kRowsFrom + kPrintedRows);
   out.screen.writeLine(kCreditLine);
   writePlain(out, kCreditLine);
-  writeColour(out, codes.green, kCreditLine);
-  writeColour(out, kResetCode, "");
+  writeColour(out, kRowsFrom + kPrintedRows + 1);
+  writeColour(out, kRowsFrom + kPrintedRows + 2);
 }
 
 }  // namespace
 
-void writeBulletin(platform::FileTable& files, platform::Screen& screen, platform::Clock& clock,
-                   const config::Configuration& config, const ranking::Rankings& rankings) {
-  const ColourCodes codes = makeColourCodes();
+platform::Date writeBulletin(platform::FileTable& files, platform::Screen& screen,
+                             platform::Clock& clock, const config::Configuration& config,
+                             const ranking::Rankings& rankings) {
   screen.clear();
   openBulletins(files, config);
-  Output out{files, screen};
-  writeTitles(out, clock, config.boardTitle);
-  writeHeading(out, codes);
-  writeRows(out, rankings, codes);
-  writeFooter(out, codes);
+  Output out{files, screen, {}};
+  const platform::Date colourDate = writeTitles(out, clock, config.boardTitle, rankings);
+  writeHeading(out);
+  writeRows(out, rankings);
+  writeFooter(out);
+  return colourDate;
 }
 
 }  // namespace ranklist::bulletin

@@ -12,8 +12,10 @@ namespace ranklist::bulletin {
 // Clears the screen, opens the plain bulletin (config.bulletinPath) on number
 // 1 and the colour one (the same with "C") on number 2, and writes the
 // bulletin of `rankings` to both and to the screen; the date is read from
-// `clock` for each title.
-void writeBulletin(platform::FileTable& files, platform::Screen& screen, platform::Clock& clock,
-                   const config::Configuration& config, const ranking::Rankings& rankings);
+// `clock` for each title. Returns the date the colour bulletin shows, which
+// the page and the data of the same run show too.
+platform::Date writeBulletin(platform::FileTable& files, platform::Screen& screen,
+                             platform::Clock& clock, const config::Configuration& config,
+                             const ranking::Rankings& rankings);
 
 }  // namespace ranklist::bulletin

@@ -116,6 +116,31 @@ void FileTable::openOutput(int number, std::string_view path, Location location,
   Slot& slot = freeSlot(number, location);
   std::size_t note = 0;
   HostFile file = resolveNoted(path, location, note);
+  openFound(slot, std::move(file), location, replace, note);
+}
+
+HostFile FileTable::hostFile(const std::string& hostPath) const {
+  HostFile file;
+  file.path = host_->hostFilePath(hostPath, currentDirectory_);
+  const HostEntry found = host_->entry(file.path);
+  file.exists = found.exists;
+  file.volume = found.volume;
+  file.index = found.index;
+  return file;
+}
+
+void FileTable::openHostOutput(int number, const std::string& hostPath, Location location,
+                               Replace replace) {
+  Slot& slot = freeSlot(number, location);
+  const std::size_t note = beginNote(location, hostPath);
+  HostFile file = hostFile(hostPath);
+  notes_[note].hostPath = file.path;
+  notes_[note].existed = file.exists;
+  openFound(slot, std::move(file), location, replace, note);
+}
+
+void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace replace,
+                          std::size_t note) {
   for (const auto& other : slots_) {
     if (other->kind != SlotKind::kFree && sameHostFile(other->file, file)) {
       throw RunFailure(FailureCode::kFileAlreadyOpen, location);

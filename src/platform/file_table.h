@@ -72,6 +72,15 @@ class FileTable {
   void openOutput(int number, std::string_view path, Location location,
                   Replace replace = Replace::kTruncate);
 
+  // As openOutput, for a file named by a host path (platform/host_files.h, hostFilePath)
+  // rather than the path form: a file the program writes for other programs, such as a
+  // web server's.
+  void openHostOutput(int number, const std::string& hostPath, Location location,
+                      Replace replace = Replace::kTruncate);
+
+  // What the host knows of a host path, without opening it.
+  HostFile hostFile(const std::string& hostPath) const;
+
   // Opens a file of fixed records for reading (read-only on the host, so a
   // read-only file serves). A missing file, its folder existing, is created
   // empty. A folder fails with "Path/File access error".
@@ -117,6 +126,9 @@ class FileTable {
   struct Slot;
   Slot& slotFor(int number, Location location) const;
   Slot& freeSlot(int number, Location location);
+  // Opens the found `file` for writing on `slot`, marking its note (notes_[note]) opened.
+  void openFound(Slot& slot, HostFile file, Location location, Replace replace,
+                 std::size_t note);
   // Writes out the pending bytes in whole multiples of `unit`; the rest stays pending.
   void flush(Slot& slot, Location location, std::size_t unit);
   // A kWhole file that will not be put in place: removed, and the group with it.

@@ -112,6 +112,12 @@ class HostFiles {
     static_cast<void>(drive);
     return absolute ? std::string("/") : currentDirectory;
   }
+  // A host path as the user wrote it (not the path form), absolute: below `currentDirectory`
+  // where it is relative. A host with one file system knows only "/" as the start.
+  virtual std::string hostFilePath(const std::string& path, const std::string& currentDirectory) {
+    if (path.starts_with('/') || currentDirectory.empty()) return path;
+    return currentDirectory + (currentDirectory.ends_with('/') ? "" : "/") + path;
+  }
 };
 
 // The running host's file calls.

@@ -52,6 +52,12 @@ inline constexpr Location kBulletinOpenPlain{6, 4};
 inline constexpr Location kBulletinOpenColour{6, 5};
 inline constexpr Location kBulletinWritePlain{6, 6};
 inline constexpr Location kBulletinWriteColour{6, 7};
+// The page (--html) and the data (--json), after the bulletins.
+inline constexpr Location kExtraSameFile{6, 8};
+inline constexpr Location kPageOpen{6, 9};
+inline constexpr Location kPageWrite{6, 0xA};
+inline constexpr Location kDataOpen{6, 0xB};
+inline constexpr Location kDataWrite{6, 0xC};
 
 // Step 7: the closing close-all, which completes the bulletin files.
 inline constexpr Location kEndCloseAll{7, 1};

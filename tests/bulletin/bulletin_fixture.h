@@ -104,6 +104,32 @@ inline std::string expectedColour(const Board& b, const std::string& date = kDat
   return crlfLines(lines);
 }
 
+// Names a caller may choose, and how a page or a script must show them (UTF-8, control
+// bytes as blanks, nothing escaped yet).
+struct HostileName {
+  std::string nameText;
+  std::string shown;
+};
+inline const std::vector<HostileName> kHostileNames = {
+    {"<script>alert(1)</s", "<script>alert(1)</s"},
+    {"&amp; \"q\" 'a' </pre>", "&amp; \"q\" 'a' </pre>"},
+    {"<img src=x onerror=", "<img src=x onerror="},
+    {std::string("a\0b\x1b[2J\r\n\t\x7f", 11) + "\x07z", "a b [2J     z"},
+    {"\xC9\xCD\xBB \x82t\xE9 \x81\xFF\x9A\\", "\u2554\u2550\u2557 \u00e9t\u0398 \u00fc\u00a0\u00dc\\"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZ&<>\"'", "ABCDEFGHIJKLMNOPQRSTUVWXYZ&<>\"'"},  // 31 bytes
+};
+
+// Puts the hostile names into all three tables, spread over the printed rows.
+inline void placeHostileNames(ranking::Rankings& rankings) {
+  for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
+    const int row = static_cast<int>(i) * 2;
+    for (std::size_t table = 0; table < rankings.size(); ++table) {
+      rankings[table][static_cast<std::size_t>(row + static_cast<int>(table))].nameText =
+          kHostileNames[i].nameText;
+    }
+  }
+}
+
 inline std::string padded(std::string text) {
   text.resize(80, ' ');
   return text;

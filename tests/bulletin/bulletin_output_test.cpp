@@ -131,8 +131,10 @@ TEST(WriteBulletin, EachTitleReadsTheDateAnew) {
   TestRun t;
   prepareBoard(t, "Board");
   SteppingClock clock;
-  writeBulletin(t.files, t.screen, clock, t.config, t.rankings);
+  const platform::Date shown = writeBulletin(t.files, t.screen, clock, t.config, t.rankings);
   t.files.closeAll(loc::kEndCloseAll);
+  // The page and the data of the run take the colour bulletin's date.
+  EXPECT_EQ(shown.year * 10000 + shown.month * 100 + shown.day, 20270101);
   EXPECT_EQ(readFile(t.path("BLT5")), expectedPlain(boardOf(t), "12-31-2026"));
   EXPECT_EQ(readFile(t.path("BLT5C")), expectedColour(boardOf(t), "01-01-2027"));
   EXPECT_EQ(t.screen.rowText(1), padded(kLead + "Board" + kMiddle + "01-02-2027)"));

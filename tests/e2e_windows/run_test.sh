@@ -47,6 +47,21 @@ if native_or_note; then
   expect_file_bytes "$S/win/BBS/USERS.DAT" "$S/native/BBS/USERS.DAT"
 fi
 
+scenario "the page and the data as the native build's"
+board "$S/win"
+program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+(cd "$S/win" && wine_run cmd /C "$program --html top.html --json top.json" >out 2>err)
+expect_status 0 $?
+expect_exists "$S/win/top.html"
+if native_or_note; then
+  board "$S/native"
+  (cd "$S/native" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" --html top.html --json top.json \
+    >out 2>err)
+  expect_status 0 $?
+  same_run "$S/win" "$S/native"
+  for file in top.html top.json; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+fi
+
 scenario "two runs started together in one folder"
 # The second waits for the first (the lock of RANKLIST.CFG), then runs; both write what a
 # lone run writes.

@@ -249,6 +249,33 @@ class FillingHost : public HostFiles {
 
 // A group one of whose files fails, or that the run abandons, puts nothing in place and
 // leaves nothing beside, whichever file it was and however the rest are closed.
+TEST(FileTable, HostPathsAreTakenAsWrittenBelowTheTablesFolderAndJoinTheGroup) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  ScratchDir web;
+  fs::create_directory(dir / "www");
+  writeFile(dir / "www/top.html", "old page");
+  FileTable files(dir.path());
+  EXPECT_EQ(files.hostFile("www/top.html").path, files.hostFile(dir / "www/top.html").path);
+  EXPECT_TRUE(files.hostFile("www/top.html").exists);
+  files.openOutput(1, "BLT5", Location{}, Replace::kWhole);
+  // Neither brought into the name form (no upper case, no 8.3 cut) nor found by letter case.
+  files.openHostOutput(2, "www/top.html", Location{}, Replace::kWhole);
+  files.write(2, "new page", Location{});
+  files.close(2, Location{});
+  files.openHostOutput(2, web / "data.json.long", Location{}, Replace::kWhole);
+  files.write(2, "{}", Location{});
+  files.close(2, Location{});
+  EXPECT_EQ(readFile(dir / "www/top.html"), "old page");  // waits for the group
+  EXPECT_FALSE(fs::exists(web / "data.json.long"));
+  files.close(1, Location{});
+  EXPECT_EQ(readFile(dir / "www/top.html"), "new page");
+  EXPECT_EQ(readFile(web / "data.json.long"), "{}");
+  EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"BLT5", "www"}));
+  EXPECT_THROW(files.openHostOutput(1, "missing/top.html", Location{}, Replace::kWhole),
+               RunFailure);
+}
+
 TEST(FileTable, AFailedOrAbandonedGroupLeavesTheOldFiles) {
   enum class Fault { kFirstWriteOut, kSecondWriteOut, kAbandoned, kTableGone };
   for (Fault fault :

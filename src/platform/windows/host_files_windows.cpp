@@ -301,6 +301,16 @@ class WindowsFiles : public HostFiles {
     return onCurrentDrive ? currentDirectory : absoluteDirectory(std::string(1, drive) + ":");
   }
 
+  // "C:\\WWW\\TOP.HTM", "\\\\server\\share\\x", "\\x" and "C:x" name their own start; anything
+  // else is below the current directory. Written with "/" between names, as the lookup does.
+  std::string hostFilePath(const std::string& path, const std::string& currentDirectory) override {
+    const bool ownStart = path.starts_with('/') || path.starts_with('\\') ||
+                          (path.size() >= 2 && path[1] == ':');
+    std::string full = ownStart || currentDirectory.empty() ? path : currentDirectory + "/" + path;
+    std::replace(full.begin(), full.end(), '\\', '/');
+    return full;
+  }
+
   // The full path with "/" between names (the lookup joins and climbs by "/"), in code page
   // 437; where the long form has characters that code page 437 lacks, its short form.
   std::string absoluteDirectory(const std::string& directory) override {

@@ -1,0 +1,130 @@
+#include "bulletin/html_page.h"
+
+#include <array>
+#include <vector>
+
+#include "bulletin/bulletin_texts.h"
+#include "platform/cp437.h"
+
+namespace ranklist::bulletin {
+
+namespace {
+
+// The 16 text-mode colours, by their number (0 black ... 15 bright white).
+constexpr std::array<std::string_view, 16> kPalette = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+
+// The text-mode number of each ANSI colour (red is 1 in ANSI, 4 in text mode).
+constexpr int kTextModeOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The colours a terminal draws text in after the codes so far. Bold draws the
+// foreground bright, as a text-mode terminal shows it.
+struct Pen {
+  int foreground = 7;  // ANSI 0-7
+  int background = 0;
+  bool bold = false;
+  int shownForeground() const { return kTextModeOf[foreground] + (bold ? 8 : 0); }
+  int shownBackground() const { return kTextModeOf[background]; }
+};
+
+// Applies one select-graphic-rendition sequence (ESC [ n;n... m); any other
+// code changes nothing.
+void applyCode(std::string_view code, Pen& pen) {
+  if (code.size() < 3 || code.substr(0, 2) != "\x1b[" || code.back() != 'm') return;
+  const std::string_view list = code.substr(2, code.size() - 3);
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    int n = 0;
+    for (char c : list.substr(start, end - start)) {
+      if (c < '0' || c > '9' || n > 1000) return;
+      n = n * 10 + (c - '0');
+    }
+    if (n == 0) pen = Pen{};
+    if (n == 1) pen.bold = true;
+    if (n == 22) pen.bold = false;
+    if (n >= 30 && n <= 37) pen.foreground = n - 30;
+    if (n == 39) pen.foreground = 7;
+    if (n >= 40 && n <= 47) pen.background = n - 40;
+    if (n == 49) pen.background = 0;
+    start = end + 1;
+  }
+}
+
+std::string spanClass(const Pen& pen) {
+  std::string name = "f" + std::to_string(pen.shownForeground());
+  if (pen.shownBackground() != 0) name += " b" + std::to_string(pen.shownBackground());
+  return name;
+}
+
+// One line of the colour file as HTML: each run of text in one colour a span.
+std::string lineHtml(const ColourLine& line, Pen& pen) {
+  std::string html;
+  std::string open;  // the class of the span being filled
+  std::string text;
+  auto endSpan = [&] {
+    if (!text.empty()) html += "<span class=\"" + open + "\">" + htmlText(text) + "</span>";
+    text.clear();
+  };
+  for (const ColourPiece& piece : line) {
+    applyCode(piece.code, pen);
+    if (piece.text.empty()) continue;
+    const std::string name = spanClass(pen);
+    if (name != open) endSpan();
+    open = name;
+    text += piece.text;
+  }
+  endSpan();
+  return html;
+}
+
+std::string styleSheet() {
+  std::string css =
+      "html,body{margin:0;background:#000;color:#aaa}\n"
+      "pre{margin:0;padding:1ch;font-family:\"DejaVu Sans Mono\",Menlo,Consolas,monospace;"
+      "font-size:min(16px,1.9vw);line-height:1;white-space:pre;overflow-x:auto}\n";
+  for (std::size_t n = 0; n < kPalette.size(); ++n) {
+    css += ".f" + std::to_string(n) + "{color:" + std::string(kPalette[n]) + "}";
+    css += n < 8 ? ".b" + std::to_string(n) + "{background:" + std::string(kPalette[n]) + "}\n"
+                 : "\n";
+  }
+  return css;
+}
+
+}  // namespace
+
+std::string htmlText(std::string_view text) {
+  std::string html;
+  for (char c : platform::cp437ToUtf8(text)) {
+    switch (c) {
+      case '&': html += "&amp;"; break;
+      case '<': html += "&lt;"; break;
+      case '>': html += "&gt;"; break;
+      case '"': html += "&quot;"; break;
+      case '\'': html += "&#39;"; break;
+      default: html += c;
+    }
+  }
+  return html;
+}
+
+std::string htmlPage(std::string_view boardTitle, std::string_view date,
+                     const ranking::Rankings& rankings) {
+  const std::string name =
+      boardTitle.empty() ? "Top User Bulletin" : htmlText(boardTitle) + " Top User Bulletin";
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+      name + "</title>\n<style>\n" + styleSheet() + "</style>\n</head>\n<body>\n<pre>";
+  Pen pen;
+  const std::vector<ColourLine> lines = colourBulletin(boardTitle, date, rankings);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) page += "\n";
+    page += lineHtml(lines[i], pen);
+  }
+  return page + "</pre>\n</body>\n</html>\n";
+}
+
+}  // namespace ranklist::bulletin

@@ -1,0 +1,28 @@
+#pragma once
+// The bulletin as a web page: the colour bulletin as callers see it, in one
+// self-contained HTML5 file (no script, no outside font, style sheet, image
+// or address). Its text is the colour file's code page 437 text as Unicode,
+// in the colours its codes select from the 16-colour text-mode palette, on
+// black, 80 columns of a monospace font in one <pre> that scales with a
+// narrow screen and scrolls sideways rather than wrap. Every character of
+// the texts is escaped; entry texts carry blanks for their control bytes, as
+// in the bulletin, and the board's title shows its control bytes as their
+// code page 437 glyphs, as the sysop's terminal does.
+
+#include <string>
+#include <string_view>
+
+#include "ranking/ranking_table.h"
+
+namespace ranklist::bulletin {
+
+// The page of the colour bulletin of `rankings` under `boardTitle`, dated
+// `date` (as the bulletin shows it), in UTF-8 with LF line ends.
+std::string htmlPage(std::string_view boardTitle, std::string_view date,
+                     const ranking::Rankings& rankings);
+
+// `text` (code page 437) as UTF-8 with &, <, >, " and ' written as character
+// references, fit for HTML text and attribute values alike.
+std::string htmlText(std::string_view text);
+
+}  // namespace ranklist::bulletin

@@ -1,0 +1,155 @@
+// The bulletin as a web page: the colour file's text and colours, every
+// character of a caller's or the sysop's text escaped, nothing from outside.
+
+#include "bulletin/html_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "bulletin/bulletin_writer.h"
+#include "bulletin_fixture.h"
+#include "platform/cp437.h"
+#include "runtime/locations.h"
+
+namespace ranklist::bulletin {
+namespace {
+
+using namespace ranklist::bulletin::testing;
+using ranklist::testing::readFile;
+using ranklist::testing::TestRun;
+
+// The text a browser shows of the page's <pre>: spans dropped, the five
+// references decoded. Fails the test on any other markup or reference.
+std::string preText(const std::string& page) {
+  const std::size_t from = page.find("<pre>") + 5;
+  const std::string inner = page.substr(from, page.find("</pre>") - from);
+  const std::string bare = std::regex_replace(inner, std::regex("<span class=\"[fb0-9 ]+\">|</span>"), "");
+  EXPECT_EQ(bare.find_first_of("<>\"'"), std::string::npos) << bare;
+  std::string text;
+  for (std::size_t i = 0; i < bare.size(); ++i) {
+    if (bare[i] != '&') {
+      text += bare[i];
+      continue;
+    }
+    bool known = false;
+    for (const auto& [ref, c] : {std::pair{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
+                                 {"&quot;", '"'}, {"&#39;", '\''}}) {
+      if (bare.compare(i, std::string_view(ref).size(), ref) == 0) {
+        text += c;
+        i += std::string_view(ref).size() - 1;
+        known = true;
+        break;
+      }
+    }
+    EXPECT_TRUE(known) << "a bare & at " << bare.substr(i, 12);
+  }
+  return text;
+}
+
+// What a terminal shows of the colour file: its codes dropped, its lines
+// ended with LF, its bytes as Unicode.
+std::string shownColourFile(const std::string& colour) {
+  const std::string bare = std::regex_replace(colour, std::regex("\x1b\\[[0-9;]*m"), "");
+  std::string text;
+  for (std::size_t from = 0, end; (end = bare.find("\r\n", from)) != std::string::npos;
+       from = end + 2) {
+    if (from > 0) text += "\n";  // the page has no line end after the last line
+    text += platform::cp437ToUtf8(bare.substr(from, end - from));
+  }
+  return text;
+}
+
+// The colour file a run writes for the board in `t`.
+std::string colourFileOf(TestRun& t) {
+  writeBulletin(t.files, t.screen, t.clock, t.config, t.rankings);
+  t.files.closeAll(loc::kEndCloseAll);
+  return readFile(t.path("BLT5C"));
+}
+
+TEST(HtmlPage, ShowsTheColourFileTextWithHostileNamesEscaped) {
+  TestRun t;
+  const std::string title = "<b>Bob's & \"Al's\"</b> \x01\x7f\xB0";
+  prepareBoard(t, title);
+  placeHostileNames(t.rankings);
+  const std::string page = htmlPage(title, kDate, t.rankings);
+  EXPECT_EQ(preText(page), shownColourFile(colourFileOf(t)));
+  for (const HostileName& name : kHostileNames) {
+    SCOPED_TRACE(name.shown);
+    std::string escaped;
+    for (char c : name.shown) {
+      const std::string_view ref = c == '&'    ? "&amp;"
+                                   : c == '<'  ? "&lt;"
+                                   : c == '>'  ? "&gt;"
+                                   : c == '"'  ? "&quot;"
+                                   : c == '\'' ? "&#39;"
+                                               : std::string_view(&c, 1);
+      escaped += ref;
+    }
+    EXPECT_NE(page.find("<span class=\"f15\">" + escaped), std::string::npos);
+  }
+  EXPECT_NE(page.find("<title>&lt;b&gt;Bob&#39;s &amp; &quot;Al&#39;s&quot;&lt;/b&gt; "
+                      "\u263A\u2302\u2591 Top User Bulletin</title>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+}
+
+TEST(HtmlPage, TitleControlBytesShowAsGlyphsNeverAsCodes) {
+  TestRun t;
+  const std::string title = std::string("A\x1b[31mB\0\r\n", 10);
+  prepareBoard(t, title);
+  const std::string page = htmlPage(title, kDate, t.rankings);
+  const std::string shown = "A\u2190[31mB \u266A\u25D9";
+  EXPECT_NE(page.find("<title>" + shown + " Top User Bulletin</title>"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"f14\">" + std::string(19, ' ') + shown +
+                      " Top User Bulletin (" + kDate + ")</span>"),
+            std::string::npos);
+  // Still one line each: 22 lines, as in the colour file.
+  const std::string text = preText(page);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
+}
+
+TEST(HtmlPage, ColoursAreThoseTheCodesSelectWithBoldAsBright) {
+  TestRun t;
+  prepareBoard(t, "Board");
+  const std::string page = htmlPage("Board", kDate, t.rankings);
+  const std::string white = "<span class=\"f15\">";
+  const std::string bar = "<span class=\"f9\">\u2502 </span>";
+  const std::string row = white + "Caller 2              899</span>" + bar + white +
+                          "Uploader 2             79</span>" + bar + white +
+                          "Downloader 2        11999</span>";
+  const std::string expected[] = {
+      "<pre><span class=\"f14\">" + std::string(19, ' ') + "Board Top User Bulletin (" + kDate +
+          ")</span>\n\n<span class=\"f11\">" + kHeader + "</span>\n<span class=\"f9\">\u2500",
+      "\n" + row + "\n",
+      "\n<span class=\"f9\">" + platform::cp437ToUtf8(kBottomRule) + "</span>\n",
+      "<span class=\"f10\">" + kCredit + "</span>\n</pre>",
+      ".f9{color:#5555ff}", ".f10{color:#55ff55}", ".f11{color:#55ffff}", ".f14{color:#ffff55}",
+      ".f15{color:#ffffff}",
+  };
+  for (const std::string& piece : expected) EXPECT_NE(page.find(piece), std::string::npos) << piece;
+}
+
+TEST(HtmlPage, IsOneSelfContainedDocument) {
+  TestRun t;
+  prepareBoard(t, "Board");
+  const std::string page = htmlPage("Board", kDate, t.rankings);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", 0),
+            0u);
+  EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
+            std::string::npos);
+  EXPECT_NE(page.find("<title>Board Top User Bulletin</title>"), std::string::npos);
+  for (const char* outside : {"http", "src=", "url(", "<script", "<link", "@import", "\r"}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+  EXPECT_NE(page.find("white-space:pre;"), std::string::npos);
+  EXPECT_NE(page.find("line-height:1;"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 23), "</pre>\n</body>\n</html>\n");
+  EXPECT_NE(htmlPage("", kDate, t.rankings).find("<title>Top User Bulletin</title>"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace ranklist::bulletin

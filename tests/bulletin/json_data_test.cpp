@@ -1,0 +1,105 @@
+// The bulletin as data: the printed entries of each table, names as Unicode
+// with the bulletin's blanks, counts as text and as numbers, JSON escaping.
+
+#include "bulletin/json_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bulletin_fixture.h"
+
+namespace ranklist::bulletin {
+namespace {
+
+using namespace ranklist::bulletin::testing;
+using ranklist::testing::TestRun;
+
+// The JSON text of `text` as a test spells it: quote and backslash escaped.
+std::string jsonQuoted(const std::string& text) {
+  std::string json = "\"";
+  for (char c : text) json += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+  return json + "\"";
+}
+
+TEST(JsonData, HoldsTitleDatesAndTheFifteenPrintedEntriesInOrder) {
+  TestRun t;
+  prepareBoard(t, "The \"Q\" Board \x01");
+  const std::string json = jsonData(t.config.boardTitle, {2026, 3, 7}, t.rankings);
+  EXPECT_EQ(json.rfind("{\n  \"title\": \"The \\\"Q\\\" Board \u263A\",\n"
+                       "  \"date\": \"03-07-2026\",\n  \"date_iso\": \"2026-03-07\",\n"
+                       "  \"calls\": [\n"
+                       "    {\"rank\": 1, \"name\": \"J\u00fcrgen Str\u00f6m\", \"count_text\": "
+                       "\"  901\", \"count\": 901},\n"
+                       "    {\"rank\": 2, \"name\": \"Caller 2\", \"count_text\": \"  899\", "
+                       "\"count\": 899},\n",
+                       0),
+            0u)
+      << json;
+  EXPECT_NE(json.find("    {\"rank\": 15, \"name\": \"Caller 15\", \"count_text\": \"  886\", "
+                      "\"count\": 886}\n  ],\n  \"uploads\": [\n"),
+            std::string::npos);
+  EXPECT_NE(json.find("{\"rank\": 15, \"name\": \"Downloader 15\", \"count_text\": \"11986\", "
+                      "\"count\": 11986}\n  ]\n}\n"),
+            std::string::npos);
+  EXPECT_EQ(json.find("Caller 16"), std::string::npos);
+  EXPECT_EQ(json.find("\r"), std::string::npos);
+}
+
+TEST(JsonData, HostileNamesAreBlankedMappedAndEscaped) {
+  TestRun t;
+  prepareBoard(t, "Board");
+  placeHostileNames(t.rankings);
+  const std::string json = jsonData("Board", {2026, 12, 23}, t.rankings);
+  for (const HostileName& name : kHostileNames) {
+    SCOPED_TRACE(name.shown);
+    std::string shown = name.shown;
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    const std::string field = "\"name\": " + jsonQuoted(shown) + ",";
+    std::size_t found = 0;
+    for (std::size_t at = json.find(field); at != std::string::npos; at = json.find(field, at + 1))
+      ++found;
+    EXPECT_EQ(found, 3u) << json;  // once in each table
+  }
+  const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; };
+  EXPECT_EQ(std::count_if(json.begin(), json.end(), control), 0);
+}
+
+struct CountCase {
+  std::string countText;
+  std::string json;  // "count_text" and "count" as written
+};
+
+TEST(JsonData, CountTextsAreReadAsTheBulletinShowsThem) {
+  const CountCase cases[] = {
+      {"  901", "\"count_text\": \"  901\", \"count\": 901"},
+      {"-1234", "\"count_text\": \"-1234\", \"count\": -1234"},  // stored above 32767
+      {"12345", "\"count_text\": \"12345\", \"count\": 12345"},
+      {"    0", "\"count_text\": \"    0\", \"count\": 0"},
+      {"\x01  7\t", "\"count_text\": \"   7 \", \"count\": 7"},
+      {"     ", "\"count_text\": \"     \", \"count\": null"},
+      {"", "\"count_text\": \"\", \"count\": null"},
+      {" 1 2 ", "\"count_text\": \" 1 2 \", \"count\": null"},
+      {"  -  ", "\"count_text\": \"  -  \", \"count\": null"},
+      {"+5", "\"count_text\": \"+5\", \"count\": null"},
+      {"\"\\x", "\"count_text\": \"\\\"\\\\x\", \"count\": null"},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.countText);
+    TestRun t;
+    prepareBoard(t, "Board");
+    t.rankings[ranking::kTopUploaders][4].countText = c.countText;
+    const std::string json = jsonData("Board", {2026, 12, 23}, t.rankings);
+    EXPECT_NE(json.find("{\"rank\": 5, \"name\": \"Uploader 5\", " + c.json + "}"),
+              std::string::npos)
+        << json;
+  }
+}
+
+TEST(JsonData, StringsEscapeQuotesBackslashesAndControlCharacters) {
+  EXPECT_EQ(jsonString("a\"b\\c\x01\x1f\n\x7f\u00e9"), "\"a\\\"b\\\\c\\u0001\\u001f\\u000a\x7f\u00e9\"");
+  EXPECT_EQ(jsonString(""), "\"\"");
+}
+
+}  // namespace
+}  // namespace ranklist::bulletin

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The page (--html) and the data (--json) of a whole run: a caller whose name
+# is markup ranked first, the bulletins unchanged by the options, the page
+# valid, self-contained and in a real browser holding the bulletin's lines,
+# the data equal to the bulletin's columns, and runs that fail publishing
+# none of the four files.
+source "$(dirname "$0")/lib.sh" "$1"
+
+HOSTILE='<script>alert(1)</script>&"'"'"
+
+# put_bytes FILE OFFSET: writes stdin over FILE at OFFSET.
+put_bytes() {
+  dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+# shellcheck disable=SC2059
+count() {  # a stored 16-bit value, low byte first
+  printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $((($1 >> 8) & 255)))"
+}
+
+# hostile_board DIR: 500 users; the first ranked first in every table under a name of markup.
+hostile_board() {
+  mkdir -p "$1"
+  "$BIN/mkusers" --count 500 --seed 20 "$1/USERS.DAT" || fail "mkusers failed"
+  printf '%-31s' "$HOSTILE" | put_bytes "$1/USERS.DAT" 0
+  count 32000 | put_bytes "$1/USERS.DAT" 48
+  { count 31000; count 31000; } | put_bytes "$1/USERS.DAT" 122
+  printf 'The <b>&amp; "Board"\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$1/RANKLIST.CFG"
+}
+
+# run_in DIR ARGS...: one run in DIR, its screen copy in DIR/out, stderr in DIR/err, status in RC.
+run_in() {
+  local dir=$1
+  shift
+  (cd "$dir" && "$BIN/ranklist" "$@" >out 2>err </dev/null)
+  RC=$?
+}
+
+# utf8 FILE: a bulletin file's lines as UTF-8 without their CR.
+utf8() {
+  iconv -f CP437 -t UTF-8 "$1" | tr -d '\r'
+}
+
+# columns BULLETIN N: "rank|name|count text|count" of table N (1-3) from the plain bulletin's
+# rows, the name without the blanks that pad it.
+columns() {
+  tr -d '\r' <"$1" | sed -n '5,19p' | awk -v n="$2" '{
+    start = n == 1 ? 1 : n == 2 ? 28 : 55
+    name = substr($0, start, 20); text = substr($0, start + 20, 5)
+    sub(/ +$/, "", name)
+    print NR "|" name "|" text "|" text + 0
+  }' | iconv -f CP437 -t UTF-8
+}
+
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || {
+      cannot_run "$tool is not installed"
+      return 1
+    }
+  done
+}
+
+scenario "page and data of a 500-user board, a hostile name first"
+hostile_board "$S/plain"
+hostile_board "$S/web"
+run_in "$S/plain"
+expect_status 0 "$RC"
+mkdir "$S/web/www"
+run_in "$S/web" --html "$S/web/www/top.html" --json top.json
+expect_status 0 "$RC"
+expect_bytes "$S/web/err" ''
+for f in BLT5 BLT5C USERTEMP.PRN out; do expect_file_bytes "$S/web/$f" "$S/plain/$f"; done
+WEB="$S/web"
+PAGE="$WEB/www/top.html"
+grep -q "^<span class=\"f15\">&lt;script&gt;alert(1)&lt;/sc" "$PAGE" ||
+  fail "the page does not show the first caller escaped"
+for outside in '<script' 'src=' 'http' 'url('; do
+  ! grep -qi -- "$outside" "$PAGE" || fail "the page holds $outside"
+done
+[ "$(head -c 3 "$S/web/top.json" | od -An -tx1 | tr -d ' ')" != efbbbf ] ||
+  fail "the data begins with a byte-order mark"
+if need tidy; then
+  tidy -q -e "$PAGE" >"$S/tidy.out" 2>&1
+  expect_status 0 $?
+  [ ! -s "$S/tidy.out" ] || fail "tidy: $(head -3 "$S/tidy.out")"
+fi
+if need jq; then
+  DATE=$(head -1 "$S/web/BLT5" | sed 's/.*(\(..-..-....\)).*/\1/')
+  expect_status 0 "$(jq -e . "$S/web/top.json" >/dev/null; echo $?)"
+  [ "$(jq -r '[.title, .date, .date_iso] | join("|")' "$S/web/top.json")" = \
+    "The <b>&amp; \"Board\"|$DATE|${DATE:6:4}-${DATE:0:2}-${DATE:3:2}" ] ||
+    fail "title and dates: $(jq -c '[.title, .date, .date_iso]' "$S/web/top.json")"
+  [ "$(jq -r 'keys_unsorted | join(" ")' "$S/web/top.json")" = \
+    "title date date_iso calls uploads downloads" ] || fail "the data's keys are out of order"
+  n=1
+  for table in calls uploads downloads; do
+    jq -r ".$table[] | \"\(.rank)|\(.name)|\(.count_text)|\(.count)\"" "$S/web/top.json" \
+      >"$S/$table.json.txt"
+    columns "$S/web/BLT5" $n >"$S/$table.blt.txt"
+    expect_file_bytes "$S/$table.json.txt" "$S/$table.blt.txt"
+    n=$((n + 1))
+  done
+  [ "$(jq -r '.calls[0].name' "$S/web/top.json")" = "${HOSTILE:0:20}" ] ||
+    fail "the first caller's name in the data: $(jq -c '.calls[0]' "$S/web/top.json")"
+fi
+
+scenario "the page in a browser holds the bulletin's lines"
+# Chromium here is only a renderer of a local file: no network, no profile of the user's.
+if need chromium; then
+  sandbox=()
+  [ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
+  mkdir "$S/profile"
+  timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$S/profile" "${sandbox[@]}" --dump-dom "file://$PAGE" \
+    >"$S/dom.html" 2>"$S/chromium.err"
+  expect_status 0 $?
+  sed -n '/<pre>/,/<\/pre>/p' "$S/dom.html" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' \
+    -e 's/&gt;/>/g' -e 's/&quot;/"/g' -e "s/&#39;/'/g" -e 's/&nbsp;/\xc2\xa0/g' \
+    -e 's/&amp;/\&/g' >"$S/shown.txt"
+  utf8 "$WEB/BLT5" | sed -n '3,21p' >"$S/plain-lines.txt"
+  sed -n '3,21p' "$S/shown.txt" >"$S/shown-lines.txt"
+  expect_file_bytes "$S/shown-lines.txt" "$S/plain-lines.txt"
+  utf8 "$WEB/BLT5C" | head -1 | sed 's/^\x1b\[[0-9;]*m//' >"$S/colour-title.txt"
+  head -1 "$S/shown.txt" >"$S/shown-title.txt"
+  expect_file_bytes "$S/shown-title.txt" "$S/colour-title.txt"
+  grep -q '<title>The &lt;b&gt;&amp;amp; "Board" Top User Bulletin</title>' "$S/dom.html" ||
+    fail "the browser's title: $(grep -o '<title>.*</title>' "$S/dom.html")"
+fi
+
+# old_files DIR: a good run's four files, kept aside to compare with after a failed run.
+old_files() {
+  run_in "$1" --html www/top.html --json www/top.json
+  expect_status 0 "$RC"
+  mkdir -p "$1/before"
+  cp "$1/BLT5" "$1/BLT5C" "$1/www/top.html" "$1/www/top.json" "$1/before/"
+}
+# expect_old_files DIR: the four files as old_files kept them, nothing else in the web folder.
+expect_old_files() {
+  local f
+  for f in BLT5 BLT5C; do expect_file_bytes "$1/$f" "$1/before/$f"; done
+  for f in top.html top.json; do expect_file_bytes "$1/www/$f" "$1/before/$f"; done
+  [ "$(ls -A "$1/www" | tr '\n' ' ')" = "top.html top.json " ] ||
+    fail "the web folder holds: $(ls -A "$1/www" | tr '\n' ' ')"
+  [ -z "$(find "$1" -maxdepth 1 -name '.BLT5*')" ] || fail "a bulletin's temporary is left"
+}
+
+scenario "a run that stops at the rankings publishes none of the four"
+hostile_board "$S"
+mkdir "$S/www"
+old_files "$S"
+head -c $((19 * 128)) "$S/USERS.DAT" >"$S/nineteen"
+printf '%-31s' "Nineteen Users" | put_bytes "$S/nineteen" 0
+cp "$S/nineteen" "$S/USERS.DAT"
+run_in "$S" --html www/top.html --json www/top.json
+expect_status 62 "$RC"
+tail -1 "$S/out" | grep -q '^Input past end of file in module RANKLIST at address 0005:0014' ||
+  fail "report: $(tail -1 "$S/out")"
+expect_old_files "$S"
+
+scenario "a page or data that cannot be written fails the run, publishing nothing"
+hostile_board "$S"
+mkdir "$S/www"
+old_files "$S"
+# Another title from here on, so that any of the four written anew would differ.
+printf 'Another Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$S/RANKLIST.CFG"
+ln -s /dev/full "$S/full.json"
+# CASE: ARGS|STATUS|ADDRESS
+while IFS='|' read -r args status address; do
+  CURRENT="cannot write: $args"
+  # shellcheck disable=SC2086
+  run_in "$S" $args
+  expect_status "$status" "$RC"
+  tail -1 "$S/out" | grep -q "at address $address" || fail "report: $(tail -1 "$S/out")"
+  grep -q '^ranklist: ' "$S/err" || fail "no stderr line: $(cat "$S/err")"
+  expect_old_files "$S"
+done <<'CASES'
+--html nowhere/top.html --json www/top.json|76|0006:0009
+--html www/top.html --json nowhere/top.json|76|0006:000B
+--html www/top.html --json www|75|0006:000B
+--html www/top.html --json full.json|61|0006:000C
+--html BLT5 --json www/top.json|55|0006:0008
+--html www/top.html --json BLT5C|55|0006:0008
+--html www/top.html --json USERS.DAT|55|0006:0008
+--html www/top.html --json RANKLIST.CFG|55|0006:0008
+--html www/top.html --json www/top.html|55|0006:0008
+CASES
+
+finish
