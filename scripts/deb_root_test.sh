@@ -59,11 +59,10 @@ chown 65534:65534 /srv/bbs /srv/elsewhere
 cd /srv/bbs
 as_user mkusers --count 500 --seed 7 USERS.DAT
 printf 'The Demo Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >RANKLIST.CFG
-# From another folder, as the timer's service runs it; inside the board as well, so that
-# the run ranks the board whether or not the program knows -C.
+# From another folder, as the timer's service runs it.
 cd /srv/elsewhere
 status=0
-as_user sh -c 'cd /srv/bbs && exec ranklist -C /srv/bbs' >/srv/elsewhere/out 2>/srv/elsewhere/err ||
+as_user sh -c 'cd /srv/elsewhere && exec ranklist -C /srv/bbs' >/srv/elsewhere/out 2>/srv/elsewhere/err ||
   status=$?
 [ "$status" = 0 ] || fail "ranklist: status $status: $(cat /srv/elsewhere/out /srv/elsewhere/err)"
 [ ! -s /srv/elsewhere/err ] || fail "ranklist wrote on stderr: $(cat /srv/elsewhere/err)"
