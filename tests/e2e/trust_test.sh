@@ -6,10 +6,11 @@
 # or of the folder's owner, serves as any link does.
 #
 # Each planting is run in a folder of the runner's own that no one else may
-# write (the reference: the link serves), then in folders 0777 and 1777 with
-# the link another user's (refused), in a folder 0755 of that other user with
-# the link his (trusted: as the reference), and in a 0777 folder with the link
-# the runner's own (trusted: as the reference).
+# write (the reference: the link serves), then in folders 0777, 1777 and 0775
+# (its group may write) with the link another user's (refused), in folders
+# 0755 and 1777 of that other user with the link his (trusted: as the
+# reference), and in a 0777 folder with the link the runner's own (trusted: as
+# the reference).
 source "$(dirname "$0")/lib.sh" "$1"
 unset COMSPEC
 OTHER=65534
@@ -102,7 +103,7 @@ for entry in "${PLANTINGS[@]}"; do
   want_rc=$RC want_after=$AFTER want_report=$REPORT
   [ "$RC" = 75 ] && [ "${REPORT#* at address }" = "$address" ] &&
     fail "the reference run is refused as an untrusted one would be"
-  for folder in 777 1777; do
+  for folder in 777 1777 775; do
     CURRENT="$name, folder $folder, the other user's link"
     try "$planting" "$folder" 0 "$OTHER"
     expect_status 75 "$RC"
@@ -111,7 +112,7 @@ for entry in "${PLANTINGS[@]}"; do
     [ "$AFTER" = "$BEFORE" ] || fail "outside the board: $(diff <(echo "$BEFORE") <(echo "$AFTER") | head -5)"
     [ -z "$ERR" ] || fail "stderr: $ERR"
   done
-  for owners in "755 $OTHER $OTHER" "777 0 0"; do
+  for owners in "755 $OTHER $OTHER" "1777 $OTHER $OTHER" "777 0 0"; do
     read -r folder owner planter <<<"$owners"
     CURRENT="$name, folder $folder of uid $owner, link of uid $planter"
     try "$planting" "$folder" "$owner" "$planter"
