@@ -68,7 +68,7 @@ void FileTable::holdLock(std::string_view path, Location location) {
   }
   if (!file.exists || !host_->trusted(file.path, Trust::kEveryEntry)) return;
   locked_ = host_->lockExclusive(file.path, lock_);
-  if (locked_) inputs_.push_back(std::move(file));
+  if (locked_) rememberInput(std::move(file));
 }
 
 HostFile FileTable::resolve(std::string_view path, Location location) {
@@ -105,11 +105,17 @@ void FileTable::rememberInput(HostFile file) {
     file.volume = made.volume;
     file.index = made.index;
   }
+  for (HostFile& known : inputs_) {
+    if (known.path == file.path) {
+      known = std::move(file);  // read again: its identity as it is now
+      return;
+    }
+  }
   inputs_.push_back(std::move(file));
 }
 
-void FileTable::removeLeftovers(std::string_view path, std::string_view prefix,
-                                LeftoverTail tail, Location location) {
+void FileTable::removeLeftovers(std::string_view path, std::string_view prefix, LeftoverTail tail,
+                                Location location) {
   const std::string file = resolve(path, location).path;
   const std::size_t slash = file.find_last_of("/\\");
   if (slash == std::string::npos) return;

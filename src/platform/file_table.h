@@ -72,8 +72,7 @@ class FileTable {
   // Opens an existing file for reading lines ("File not found" when missing). With
   // Trust::kEveryEntry (a file of settings) the file itself must pass the trust rule,
   // else "Path/File access error".
-  void openInput(int number, std::string_view path, Location location,
-                 Trust trust = Trust::kLinks);
+  void openInput(int number, std::string_view path, Location location, Trust trust = Trust::kLinks);
 
   // Opens a file for writing through a buffer: created, or replaced when it
   // exists. "File already open" when the same file is open on any number.

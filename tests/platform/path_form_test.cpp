@@ -59,7 +59,7 @@ TEST(PathForm, CanonicalFormsAndRefusals) {
       {"A\tB", ""},
       {"A\x01", ""},
       {"A\x1f", ""},  // the last byte below the blank
-      {"\x1f" "B", ""},
+      {"\x1f\x42", ""},
       {"DIR\x1f\\X", ""},
       {"A B\x7f", "C:\\A B\x7f"},
       {"DIR\\\\X", ""},

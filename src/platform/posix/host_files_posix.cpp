@@ -3,8 +3,8 @@
 // anew instead of emptied, and large files let go of on a thread of their own.
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
