@@ -170,7 +170,22 @@ sh -c 'exit 0' &
 dead=$!
 wait "$dead"
 live=$$
-for name in ".BLT5.$dead.0" ".BLT5C.$dead.12" ".QSORT.$dead.a1b2" ".QSORT.$dead.x.y"; do
+# A process that has ended but that nobody has waited for (a zombie) runs no more: its
+# parent here is a sleep, which never waits.
+(
+  sleep 0.01 &
+  echo $! >"$S/zombie"
+  exec sleep 30
+) &
+holder=$!
+for _ in $(seq 500); do
+  [ -s "$S/zombie" ] && [ "$(cut -d' ' -f3 "/proc/$(cat "$S/zombie")/stat" 2>/dev/null)" = Z ] && break
+  sleep 0.01
+done
+zombie=$(cat "$S/zombie")
+rm "$S/zombie"
+for name in ".BLT5.$dead.0" ".BLT5C.$dead.12" ".QSORT.$dead.a1b2" ".QSORT.$dead.x.y" \
+  ".QSORT.$zombie.z1"; do
   : >"$S/$name"
 done
 kept=(".BLT5.$live.0" ".QSORT.$live.a1b2" ".BLT5.$dead.x" ".BLT5.$dead" ".BLT5.$dead." ".BLT6.$dead.0"
@@ -178,6 +193,8 @@ kept=(".BLT5.$live.0" ".QSORT.$live.a1b2" ".BLT5.$dead.x" ".BLT5.$dead" ".BLT5.$
 for name in "${kept[@]}"; do : >"$S/$name"; done
 run_in "$S"
 expect_status 0 "$RC"
+kill "$holder"
+wait "$holder" 2>/dev/null
 expect_file_bytes "$S/BLT5" "$CLEAN/one/BLT5"
 want=$(printf '%s\n' "${kept[@]}" | grep -E '^\.(BLT5|QSORT)' | sort)
 [ "$(leftovers "$S")" = "$want" ] || fail "left: $(leftovers "$S" | tr '\n' ' ')"

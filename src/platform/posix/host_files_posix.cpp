@@ -113,6 +113,25 @@ pid_t leftoverOwner(std::string_view name, std::string_view prefix, LeftoverTail
   return static_cast<pid_t>(owner);
 }
 
+// Whether the process `pid` still runs. kill with no signal: ESRCH is a process that is
+// gone, EPERM one of another user that runs. One that has ended but that no one has waited
+// for yet (a zombie, as a sorter killed with its run becomes where nothing reaps orphans)
+// runs no more either: Linux shows its state in /proc.
+bool processRuns(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char text[512];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return true;
+  const std::string_view stat(text, static_cast<std::size_t>(got));
+  const std::size_t end = stat.rfind(')');  // the name in parentheses may hold anything
+  if (end == std::string_view::npos || end + 2 >= stat.size()) return true;
+  return stat[end + 2] != 'Z' && stat[end + 2] != 'X';
+}
+
 class PosixFiles : public HostFiles {
  public:
   HostHandle openForReading(const std::string& path, Location location) override {
@@ -235,8 +254,7 @@ class PosixFiles : public HostFiles {
     while (const dirent* item = ::readdir(listing)) {
       const std::string_view name = item->d_name;
       const pid_t owner = leftoverOwner(name, prefix, tail);
-      // kill with no signal: ESRCH is a process that no longer runs; EPERM one that does.
-      if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {
+      if (owner > 0 && !processRuns(owner)) {
         ::unlink((folder + "/" + std::string(name)).c_str());
       }
     }
