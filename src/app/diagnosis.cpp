@@ -188,6 +188,11 @@ class Diagnosis {
              ", which belongs neither to this user nor to the owner of its folder, so the "
              "run does not follow it";
     }
+    if (note && !note->trace.refusedFile.empty()) {
+      return describe(subject) +
+             " belongs neither to this user nor to the owner of its folder, which others may "
+             "write, so the run does not use it";
+    }
     if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
       return "there is no RANKLIST.CFG in " + platform::hostPathText(currentDirectory_) +
              ": run ranklist in the board's folder (cd there first, or give it with -C DIR)";

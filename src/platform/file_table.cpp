@@ -37,6 +37,10 @@ struct FileTable::Slot {
   std::string pending;  // output not yet written
 };
 
+bool FileTable::heldInMemory(const Slot& slot) {
+  return slot.kind == SlotKind::kOutput && slot.whole && slot.beside.empty();
+}
+
 FileTable::FileTable(const std::string& currentDirectory, std::unique_ptr<HostFiles> host)
     : host_(std::move(host)), currentDirectory_(host_->absoluteDirectory(currentDirectory)) {
   for (auto& slot : slots_) slot = std::make_unique<Slot>();
@@ -56,15 +60,23 @@ FileTable::~FileTable() {
 
 void FileTable::holdLock(std::string_view path, Location location) {
   if (locked_) return;
-  locked_ = host_->lockExclusive(resolve(path, location).path, lock_);
+  HostFile file;
+  try {
+    file = resolve(path, location);
+  } catch (const RunFailure&) {
+    return;  // the file's own open reports it
+  }
+  if (!file.exists || !host_->trusted(file.path, Trust::kEveryEntry)) return;
+  locked_ = host_->lockExclusive(file.path, lock_);
+  if (locked_) rememberInput(std::move(file));
 }
 
-HostFile FileTable::resolve(std::string_view path, Location location) const {
+HostFile FileTable::resolve(std::string_view path, Location location) {
   std::size_t note = 0;
   return resolveNoted(path, location, note);
 }
 
-std::size_t FileTable::beginNote(Location location, std::string_view written) const {
+std::size_t FileTable::beginNote(Location location, std::string_view written) {
   std::size_t index = 0;
   while (index < notes_.size() && !(notes_[index].location == location)) ++index;
   if (index == notes_.size()) notes_.emplace_back();
@@ -74,13 +86,65 @@ std::size_t FileTable::beginNote(Location location, std::string_view written) co
   return index;
 }
 
-HostFile FileTable::resolveNoted(std::string_view path, Location location,
-                                 std::size_t& note) const {
+HostFile FileTable::resolveNoted(std::string_view path, Location location, std::size_t& note) {
   note = beginNote(location, path);
-  HostFile file = resolveHostPath(*host_, path, currentDirectory_, location, &notes_[note].trace);
+  HostFile file;
+  bool known = false;
+  for (auto& [written, found] : found_) {
+    if (written != path) continue;
+    // Found once; its identity taken again, as the run may have made or replaced it since.
+    const HostEntry now = host_->entry(found.path);
+    found.exists = now.exists;
+    found.volume = now.volume;
+    found.index = now.index;
+    file = found;
+    known = true;
+    break;
+  }
+  if (!known) {
+    file = resolveHostPath(*host_, path, currentDirectory_, location, &notes_[note].trace);
+    found_.emplace_back(std::string(path), file);
+  }
   notes_[note].hostPath = file.path;
   notes_[note].existed = file.exists;
   return file;
+}
+
+bool FileTable::isInUse(const HostFile& file) const {
+  for (const auto& slot : slots_) {
+    if (slot->kind != SlotKind::kFree && sameHostFile(slot->file, file)) return true;
+  }
+  for (const HostFile& input : inputs_) {
+    if (!sameHostFile(input, file)) continue;
+    bool ours = false;
+    for (const HostFile& output : written_) ours = ours || sameHostFile(output, input);
+    if (!ours) return true;
+  }
+  return false;
+}
+
+void FileTable::rememberInput(HostFile file) {
+  if (!file.exists) {
+    const HostEntry made = host_->entry(file.path);
+    file.exists = made.exists;
+    file.volume = made.volume;
+    file.index = made.index;
+  }
+  for (HostFile& known : inputs_) {
+    if (known.path == file.path) {
+      known = std::move(file);  // read again: its identity as it is now
+      return;
+    }
+  }
+  inputs_.push_back(std::move(file));
+}
+
+void FileTable::removeLeftovers(std::string_view path, std::string_view prefix, LeftoverTail tail,
+                                Location location) {
+  const std::string file = resolve(path, location).path;
+  const std::size_t slash = file.find_last_of("/\\");
+  if (slash == std::string::npos) return;
+  host_->removeLeftovers(file.substr(0, slash == 0 ? 1 : slash), prefix, tail);
 }
 
 FileTable::Slot& FileTable::slotFor(int number, Location location) const {
@@ -100,12 +164,17 @@ bool FileTable::isOpen(int number) const {
   return number >= 1 && number <= kFileNumbers && slots_[number - 1]->kind != SlotKind::kFree;
 }
 
-void FileTable::openInput(int number, std::string_view path, Location location) {
+void FileTable::openInput(int number, std::string_view path, Location location, Trust trust) {
   Slot& slot = freeSlot(number, location);
   std::size_t note = 0;
   HostFile file = resolveNoted(path, location, note);
+  if (trust == Trust::kEveryEntry && !host_->trusted(file.path, trust)) {
+    notes_[note].trace.refusedFile = file.path;
+    throw RunFailure(FailureCode::kPathFileAccessError, location);
+  }
   const HostHandle handle = host_->openForReading(file.path, location);
   notes_[note].opened = true;
+  rememberInput(file);
   slot.kind = SlotKind::kInput;
   slot.handle = handle;
   slot.file = std::move(file);
@@ -113,10 +182,23 @@ void FileTable::openInput(int number, std::string_view path, Location location) 
 }
 
 void FileTable::openOutput(int number, std::string_view path, Location location, Replace replace) {
+  freeSlot(number, location);
+  openOutput(number, resolve(path, location), location, replace);
+}
+
+void FileTable::openOutput(int number, const HostFile& file, Location location, Replace replace) {
   Slot& slot = freeSlot(number, location);
-  std::size_t note = 0;
-  HostFile file = resolveNoted(path, location, note);
-  openFound(slot, std::move(file), location, replace, note);
+  const std::size_t note = beginNote(location, writtenAs(file));
+  notes_[note].hostPath = file.path;
+  notes_[note].existed = file.exists;
+  openFound(slot, file, location, replace, note);
+}
+
+std::string FileTable::writtenAs(const HostFile& file) const {
+  for (const auto& [written, found] : found_) {
+    if (found.path == file.path) return written;
+  }
+  return file.path;
 }
 
 HostFile FileTable::hostFile(const std::string& hostPath) const {
@@ -136,17 +218,29 @@ void FileTable::openHostOutput(int number, const std::string& hostPath, Location
   HostFile file = hostFile(hostPath);
   notes_[note].hostPath = file.path;
   notes_[note].existed = file.exists;
+  // The trust rule for every folder on the way and the name itself: a host path is not
+  // found through the lookup, so it is asked here, from the root down.
+  for (std::size_t end = file.path.find_first_of("/\\", 1);; end = file.path.find_first_of("/\\", end + 1)) {
+    const std::string entry = file.path.substr(0, end);
+    if (!host_->trusted(entry, Trust::kLinks)) {
+      notes_[note].trace.refusedLink = entry;
+      throw RunFailure(FailureCode::kPathFileAccessError, location);
+    }
+    if (end == std::string::npos) break;
+  }
   openFound(slot, std::move(file), location, replace, note);
 }
 
 void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace replace,
                           std::size_t note) {
-  for (const auto& other : slots_) {
-    if (other->kind != SlotKind::kFree && sameHostFile(other->file, file)) {
-      throw RunFailure(FailureCode::kFileAlreadyOpen, location);
-    }
-  }
+  if (isInUse(file)) throw RunFailure(FailureCode::kFileAlreadyOpen, location);
   if (replace == Replace::kWhole) {
+    const std::size_t slash = file.path.find_last_of("/\\");
+    if (slash != std::string::npos) {
+      // What a run that no longer runs left beside this file, named as openReplacement names.
+      host_->removeLeftovers(file.path.substr(0, slash == 0 ? 1 : slash),
+                             "." + file.path.substr(slash + 1) + ".", LeftoverTail::kNumber);
+    }
     slot.handle = host_->openReplacement(file.path, slot.beside, location);
     slot.whole = true;
   } else {
@@ -154,7 +248,8 @@ void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace 
   }
   notes_[note].opened = true;
   slot.kind = SlotKind::kOutput;
-  slot.file = std::move(file);
+  slot.file = file;
+  written_.push_back(file);
   slot.pending.reserve(2 * kWriteBuffer);
 }
 
@@ -164,6 +259,7 @@ void FileTable::openRecords(int number, std::string_view path, Location location
   HostFile file = resolveNoted(path, location, note);
   slot.handle = host_->openForRecords(file.path, location);
   notes_[note].opened = true;
+  rememberInput(file);
   slot.kind = SlotKind::kRecords;
   slot.file = std::move(file);
 }
@@ -171,6 +267,7 @@ void FileTable::openRecords(int number, std::string_view path, Location location
 std::uint64_t FileTable::length(int number, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind == SlotKind::kFree) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
+  if (heldInMemory(slot)) return slot.pending.size();
   return host_->length(slot.handle, location) + slot.pending.size();
 }
 
@@ -195,7 +292,9 @@ void FileTable::write(int number, std::string_view bytes, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind != SlotKind::kOutput) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
   slot.pending.append(bytes);
-  if (slot.pending.size() >= kWriteBuffer) flush(slot, location, kWriteBuffer);
+  if (slot.pending.size() >= kWriteBuffer && !heldInMemory(slot)) {
+    flush(slot, location, kWriteBuffer);
+  }
 }
 
 void FileTable::flush(Slot& slot, Location location, std::size_t unit) {
@@ -219,6 +318,18 @@ void FileTable::flush(Slot& slot, Location location, std::size_t unit) {
 void FileTable::close(int number, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind == SlotKind::kFree) return;
+  if (heldInMemory(slot)) {
+    // Written only with the rest of its group (settleReplacements).
+    Slot closing = std::move(slot);
+    slot = Slot{};
+    if (replacementsFailed_) {
+      host_->release(closing.handle);
+    } else {
+      waiting_.push_back({"", closing.file.path, closing.handle, std::move(closing.pending)});
+    }
+    settleReplacements(location);
+    return;
+  }
   if (slot.kind == SlotKind::kOutput) flush(slot, location, 1);  // frees the slot if it fails
   const HostHandle handle = slot.handle;
   const bool wasOutput = slot.kind == SlotKind::kOutput;
@@ -242,7 +353,7 @@ void FileTable::close(int number, Location location) {
   if (replacementsFailed_) {
     dropReplacement(closing);
   } else if (!closing.beside.empty()) {
-    waiting_.push_back({closing.beside, closing.file.path});
+    waiting_.push_back({closing.beside, closing.file.path, HostHandle{}, {}});
   }
   settleReplacements(location);
 }
@@ -265,18 +376,53 @@ void FileTable::settleReplacements(Location location) {
   waiting_.clear();
   const bool failed = replacementsFailed_;
   replacementsFailed_ = false;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (failed) {
-      host_->discard(group[i].beside);
-      continue;
+  if (!failed) {
+    completeGroup(group, location);
+    return;
+  }
+  for (const Waiting& member : group) {
+    if (member.beside.empty()) {
+      host_->release(member.handle);
+    } else {
+      host_->discard(member.beside);
     }
-    try {
+  }
+}
+
+void FileTable::completeGroup(std::vector<Waiting>& group, Location location) {
+  // Each member is let go of exactly once; whatever fails, the rest change nothing.
+  std::vector<bool> settled(group.size(), false);
+  try {
+    for (const Waiting& member : group) {
+      if (member.beside.empty()) host_->reserve(member.handle, member.text.size(), location);
+    }
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (!group[i].beside.empty()) continue;
+      settled[i] = true;
+      try {
+        host_->overwrite(group[i].handle, group[i].text, location);
+      } catch (const RunFailure&) {
+        host_->release(group[i].handle);
+        throw;
+      }
+      host_->close(group[i].handle, location);
+    }
+    // The renames last: each puts a complete file in place at once.
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (group[i].beside.empty()) continue;
+      settled[i] = true;
       host_->putInPlace(group[i].beside, group[i].target, location);
-    } catch (const RunFailure&) {
-      for (std::size_t rest = i + 1; rest < group.size(); ++rest)
-        host_->discard(group[rest].beside);
-      throw;
     }
+  } catch (const RunFailure&) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (settled[i]) continue;
+      if (group[i].beside.empty()) {
+        host_->release(group[i].handle);
+      } else {
+        host_->discard(group[i].beside);
+      }
+    }
+    throw;
   }
 }
 

@@ -31,11 +31,14 @@ struct HostFile {
 struct PathTrace {
   std::string missingFolder;  // the host path of the folder that does not exist
   std::string refusedLink;    // the host path of a link the run may not follow (trust rule)
+  std::string refusedFile;    // a file of settings the run may not use (trust rule)
 };
 
 // Finds `form` below `currentDirectory` (absolute) through the host's folder
 // listings. Throws RunFailure "Path not found" when a directory of the path
-// does not exist (noting its host path in `trace`, when one is given).
+// does not exist (noting its host path in `trace`, when one is given), and "Path/File
+// access error" when a link on the way (the final name included) is one the trust rule
+// refuses (HostFiles::trusted; noted in `trace` likewise).
 HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::string& currentDirectory,
                          Location location, PathTrace* trace = nullptr);
 

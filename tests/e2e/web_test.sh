@@ -179,12 +179,44 @@ done <<'CASES'
 --html nowhere/top.html --json www/top.json|76|0006:0009
 --html www/top.html --json nowhere/top.json|76|0006:000B
 --html www/top.html --json www|75|0006:000B
---html www/top.html --json full.json|61|0006:000C
+--html www/top.html --json full.json|61|0007:0001
 --html BLT5 --json www/top.json|55|0006:0008
 --html www/top.html --json BLT5C|55|0006:0008
 --html www/top.html --json USERS.DAT|55|0006:0008
 --html www/top.html --json RANKLIST.CFG|55|0006:0008
 --html www/top.html --json www/top.html|55|0006:0008
 CASES
+
+scenario "a link another user planted in a web folder others may write is not followed"
+# The page's and data's host paths pass the trust rule as the bulletins' do: the run as
+# root refuses the link (75 at the page's open), and the file it leads to stays as it was.
+if [ "$(id -u)" != 0 ]; then
+  cannot_run "needs root to plant another user's link"
+else
+  hostile_board "$S"
+  mkdir "$S/www" "$S/outside"
+  chmod 0777 "$S/www"
+  printf 'not the page\n' >"$S/outside/target"
+  for planted in www/top.html www; do
+    CURRENT="a planted link as $planted"
+    rm -rf "$S/www" && mkdir "$S/www" && chmod 0777 "$S/www"
+    if [ "$planted" = www ]; then
+      rm -rf "$S/www" && mkdir -p "$S/shared" && chmod 0777 "$S/shared"
+      ln -s "$S/outside" "$S/shared/www" && chown -h 65534:65534 "$S/shared/www"
+      run_in "$S" --html shared/www/target --json shared/top.json
+    else
+      ln -s "$S/outside/target" "$S/www/top.html" && chown -h 65534:65534 "$S/www/top.html"
+      run_in "$S" --html www/top.html --json www/top.json
+    fi
+    expect_status 75 "$RC"
+    tail -1 "$S/out" | grep -q $'^Path/File access error in module RANKLIST at address 0006:0009\r$' ||
+      fail "report: $(tail -1 "$S/out")"
+    grep -q '^ranklist: .* is reached through the link .*, which belongs neither to this user nor to the owner of its folder' "$S/err" ||
+      fail "stderr: $(cat "$S/err")"
+    expect_bytes "$S/outside/target" 'not the page\n'
+    [ ! -e "$S/BLT5" ] || fail "a bulletin was published"
+  done
+  rm -rf "$S/shared"
+fi
 
 finish
