@@ -12,6 +12,7 @@
 
 #include "platform/host_files.h"
 #include "platform/windows/host_errors.h"
+#include "platform/windows/reserved_names.h"
 #include "platform/windows/wide_text.h"
 
 namespace ranklist::platform {
@@ -38,6 +39,7 @@ bool isFolder(DWORD attributes) {
 HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, FailureCode missing,
                   FailureCode fallback, Location location) {
   const std::wstring name = wideFromCp437(path);
+  refuseReservedName(name, location);
   // A folder opens on no terms here; the program treats it as refused.
   if (isFolder(attributesOf(name))) throw RunFailure(FailureCode::kPathFileAccessError, location);
   const HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
@@ -66,36 +68,65 @@ bool replaceable(const std::wstring& name, DWORD attributes) {
   return oneName;
 }
 
-// Writes the bytes of the file `from` over the file `to` from its start and ends it there;
-// ERROR_SUCCESS, or the error that stopped it.
-DWORD copyOver(const std::wstring& from, const std::wstring& to) {
+std::uint64_t sizeOf(HANDLE file) {
+  LARGE_INTEGER size;
+  return ::GetFileSizeEx(file, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+bool setLength(HANDLE file, std::uint64_t length) {
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+// Copies the bytes [begin, end) of `source` to the same offsets of `target`; ERROR_SUCCESS, or
+// the error that stopped it (a write that takes less is a full disk).
+DWORD copyRange(HANDLE source, HANDLE target, std::uint64_t begin, std::uint64_t end) {
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (std::uint64_t at = begin; at < end;) {
+    OVERLAPPED from = {};
+    from.Offset = static_cast<DWORD>(at);
+    from.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED to = from;
+    const auto piece = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), end - at));
+    DWORD got = 0;
+    if (!::ReadFile(source, buffer.data(), piece, &got, &from)) return ::GetLastError();
+    if (got == 0) return ERROR_HANDLE_EOF;  // the file beside is shorter than it was
+    DWORD put = 0;
+    if (!::WriteFile(target, buffer.data(), got, &put, &to)) return ::GetLastError();
+    if (put != got) return ERROR_DISK_FULL;
+    at += got;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Writes the bytes of the file `from` over the file `to`, which keeps its name, links and
+// handles; ERROR_SUCCESS, or the error that stopped it. The room comes first: the part of the
+// new text past the old end is written there first, so that a full disk is met while the old
+// text is still whole (the file is then cut back to its old length, as it was); only then is
+// the rest written over the old text, which needs no more room, and the length set.
+DWORD writeOver(const std::wstring& from, const std::wstring& to) {
   const HANDLE source = ::CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (source == INVALID_HANDLE_VALUE) return ::GetLastError();
   const HANDLE target = ::CreateFileW(to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD error = target == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-  std::vector<char> buffer(std::size_t{1} << 16);
-  while (error == ERROR_SUCCESS) {
-    DWORD got = 0;
-    if (!::ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-      error = ::GetLastError();
-      break;
-    }
-    if (got == 0) {
-      if (!::SetEndOfFile(target)) error = ::GetLastError();
-      break;
-    }
-    DWORD put = 0;
-    if (!::WriteFile(target, buffer.data(), got, &put, nullptr)) {
-      error = ::GetLastError();
-    } else if (put != got) {
-      error = ERROR_DISK_FULL;
-    }
+  if (target == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(source);
+    return error;
   }
-  if (target != INVALID_HANDLE_VALUE && !::CloseHandle(target) && error == ERROR_SUCCESS) {
-    error = ::GetLastError();
+  const std::uint64_t newLength = sizeOf(source);
+  const std::uint64_t oldLength = sizeOf(target);
+  DWORD error = ERROR_SUCCESS;
+  if (newLength > oldLength) {
+    error = copyRange(source, target, oldLength, newLength);
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(target)) error = ::GetLastError();
+    if (error != ERROR_SUCCESS) setLength(target, oldLength);
   }
+  if (error == ERROR_SUCCESS) error = copyRange(source, target, 0, std::min(oldLength, newLength));
+  if (error == ERROR_SUCCESS && !setLength(target, newLength)) error = ::GetLastError();
+  if (!::CloseHandle(target) && error == ERROR_SUCCESS) error = ::GetLastError();
   ::CloseHandle(source);
   return error;
 }
@@ -173,6 +204,7 @@ class WindowsFiles : public HostFiles {
                              Location location) override {
     beside.clear();
     const std::wstring name = wideFromCp437(path);
+    refuseReservedName(name, location);
     const DWORD attributes = attributesOf(name);
     if (attributes == INVALID_FILE_ATTRIBUTES || replaceable(name, attributes)) {
       const std::size_t slash = path.find_last_of("/\\");
@@ -195,20 +227,22 @@ class WindowsFiles : public HostFiles {
     return openForWriting(path, Replace::kTruncate, location);
   }
 
-  // ReplaceFileW keeps the old file's attributes and security; where there is no old file, a
-  // move. Where Windows refuses (a node holds the old bulletin open without delete sharing;
-  // wine refuses whenever it is open), the new bytes are written over the old file in place
-  // and the file beside removed.
+  // A move over the old name (the old file's hidden, system and archive marks kept), which a
+  // reader sees whole or not at all. Where Windows refuses it (a node holds the old bulletin
+  // open without delete sharing; wine refuses whenever it is open), the new bytes are written
+  // over the old file in place, its room reserved first, and the file beside removed.
+  // ReplaceFileW is not used: where it fails it may leave a file of its own behind (wine leaves
+  // an empty rf*.tmp at the drive's root).
   void putInPlace(const std::string& beside, const std::string& path, Location location) override {
     const std::wstring from = wideFromCp437(beside);
     const std::wstring to = wideFromCp437(path);
-    const bool exists = attributesOf(to) != INVALID_FILE_ATTRIBUTES;
-    const bool moved =
-        exists ? ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                nullptr, nullptr) != 0
-               : ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (moved) return;
-    const DWORD error = copyOver(from, to);
+    const DWORD old = attributesOf(to);
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) {
+      ::SetFileAttributesW(from.c_str(), old & kKept);
+    }
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    const DWORD error = writeOver(from, to);
     ::DeleteFileW(from.c_str());
     if (error != ERROR_SUCCESS)
       throwWindowsError(error, FailureCode::kPathFileAccessError, location);
