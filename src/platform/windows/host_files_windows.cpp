@@ -303,9 +303,12 @@ class WindowsFiles : public HostFiles {
     return names;
   }
 
+  // A device's name is no file or folder here: it has no identity to compare, and the open
+  // refuses it.
   HostEntry entry(const std::string& path) override {
     HostEntry found;
     const std::wstring name = wideFromCp437(path);
+    if (namesDevice(name)) return found;
     const DWORD attributes = attributesOf(name);
     found.named = attributes != INVALID_FILE_ATTRIBUTES;
     if (!found.named) return found;

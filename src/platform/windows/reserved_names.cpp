@@ -38,11 +38,13 @@ bool isReservedDeviceName(std::wstring_view name) {
          isUnitDigit(name[3]);
 }
 
-void refuseReservedName(const std::wstring& path, Location location) {
+bool namesDevice(std::wstring_view path) {
   const std::size_t separator = path.find_last_of(L"/\\");
-  const std::wstring_view last =
-      std::wstring_view(path).substr(separator == std::wstring::npos ? 0 : separator + 1);
-  if (isReservedDeviceName(last)) throw RunFailure(FailureCode::kBadFileName, location);
+  return isReservedDeviceName(path.substr(separator == std::wstring_view::npos ? 0 : separator + 1));
+}
+
+void refuseReservedName(const std::wstring& path, Location location) {
+  if (namesDevice(path)) throw RunFailure(FailureCode::kBadFileName, location);
 }
 
 }  // namespace ranklist::platform

@@ -15,7 +15,10 @@ namespace ranklist::platform {
 // Whether the one name `name` (no separator in it) is taken for a device.
 bool isReservedDeviceName(std::wstring_view name);
 
-// Throws "Bad file name" when the last name of the host path `path` is a device's.
+// Whether the last name of the host path `path` is a device's.
+bool namesDevice(std::wstring_view path);
+
+// Throws "Bad file name" when it is.
 void refuseReservedName(const std::wstring& path, Location location);
 
 }  // namespace ranklist::platform

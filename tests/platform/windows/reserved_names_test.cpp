@@ -41,12 +41,14 @@ TEST(WindowsReservedNames, OnlyTheLastNameOfAPathCounts) {
   EXPECT_RUN_FAILURE(refuseReservedName(L"C:/BBS/nul.tx", kHere), FailureCode::kBadFileName);
   EXPECT_RUN_FAILURE(refuseReservedName(L"C:\\BBS\\PRN", kHere), FailureCode::kBadFileName);
   EXPECT_RUN_FAILURE(refuseReservedName(L"AUX", kHere), FailureCode::kBadFileName);
+  EXPECT_TRUE(namesDevice(L"C:/BBS/Lpt1.dat"));
   refuseReservedName(L"C:/CON/BLT5", kHere);
   refuseReservedName(L"C:/BBS/BLT5", kHere);
 }
 
 // Every open a run makes, on a device's name: refused before the host is asked, nothing made
-// beside it, and the folder left as it was.
+// beside it, and the folder left as it was. Nor is a device a file with an identity: two
+// device names are never "the same file" before they are opened.
 TEST(WindowsReservedNames, EveryOpenRefusesADevicesName) {
   ScratchDir dir;
   auto host = makeHostFiles();
@@ -62,6 +64,8 @@ TEST(WindowsReservedNames, EveryOpenRefusesADevicesName) {
     std::string beside = "unset";
     EXPECT_RUN_FAILURE(host->openReplacement(path, beside, kHere), FailureCode::kBadFileName);
     EXPECT_TRUE(beside.empty());
+    const HostEntry device = host->entry(path);
+    EXPECT_FALSE(device.named || device.exists || device.folder);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
