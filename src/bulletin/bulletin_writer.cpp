@@ -38,18 +38,14 @@ void openBulletins(platform::FileTable& files, const config::Configuration& conf
   const std::string colourPath = plainPath + "C";
   const platform::HostFile plain = files.resolve(plainPath, loc::kBulletinPlainName);
   const platform::HostFile colour = files.resolve(colourPath, loc::kBulletinColourName);
-  const platform::HostFile inputs[] = {
-      files.resolve(config.userFilePath, loc::kBulletinSameFile),
-      files.resolve(config::kConfigFileName, loc::kBulletinSameFile)};
-  bool clash = platform::sameHostFile(plain, colour);
-  for (const platform::HostFile& input : inputs) {
-    clash = clash || platform::sameHostFile(plain, input) || platform::sameHostFile(colour, input);
+  // The table knows the run's inputs (the user file and the configuration).
+  if (platform::sameHostFile(plain, colour) || files.isInUse(plain) || files.isInUse(colour)) {
+    throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kBulletinSameFile);
   }
-  if (clash) throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kBulletinSameFile);
   // Both are replaced whole at the run's last close, so a node showing a bulletin meanwhile
   // reads the old one or the new one, never a part; a failed run leaves the old ones.
-  files.openOutput(kPlainNumber, plainPath, loc::kBulletinOpenPlain, platform::Replace::kWhole);
-  files.openOutput(kColourNumber, colourPath, loc::kBulletinOpenColour, platform::Replace::kWhole);
+  files.openOutput(kPlainNumber, plain, loc::kBulletinOpenPlain, platform::Replace::kWhole);
+  files.openOutput(kColourNumber, colour, loc::kBulletinOpenColour, platform::Replace::kWhole);
 }
 
 // Each title reads the date anew, so a run passing midnight may show two dates.

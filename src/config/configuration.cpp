@@ -5,7 +5,7 @@
 namespace ranklist::config {
 
 Configuration loadConfiguration(platform::FileTable& files) {
-  files.openInput(1, kConfigFileName, loc::kConfigOpen);
+  files.openInput(1, kConfigFileName, loc::kConfigOpen, platform::Trust::kEveryEntry);
   Configuration config;
   config.boardTitle = platform::readTextLine(files, 1, loc::kConfigReadTitle);
   config.excludedName = platform::readTextLine(files, 1, loc::kConfigReadExcluded);

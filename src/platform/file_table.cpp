@@ -37,6 +37,10 @@ struct FileTable::Slot {
   std::string pending;  // output not yet written
 };
 
+bool FileTable::heldInMemory(const Slot& slot) {
+  return slot.kind == SlotKind::kOutput && slot.whole && slot.beside.empty();
+}
+
 FileTable::FileTable(const std::string& currentDirectory, std::unique_ptr<HostFiles> host)
     : host_(std::move(host)), currentDirectory_(host_->absoluteDirectory(currentDirectory)) {
   for (auto& slot : slots_) slot = std::make_unique<Slot>();
@@ -56,11 +60,60 @@ FileTable::~FileTable() {
 
 void FileTable::holdLock(std::string_view path, Location location) {
   if (locked_) return;
-  locked_ = host_->lockExclusive(resolve(path, location).path, lock_);
+  HostFile file;
+  try {
+    file = resolve(path, location);
+  } catch (const RunFailure&) {
+    return;  // the file's own open reports it
+  }
+  if (!file.exists || !host_->trusted(file.path, Trust::kEveryEntry)) return;
+  locked_ = host_->lockExclusive(file.path, lock_);
+  if (locked_) inputs_.push_back(std::move(file));
 }
 
-HostFile FileTable::resolve(std::string_view path, Location location) const {
-  return resolveHostPath(*host_, path, currentDirectory_, location);
+HostFile FileTable::resolve(std::string_view path, Location location) {
+  for (auto& [written, file] : found_) {
+    if (written != path) continue;
+    const HostEntry now = host_->entry(file.path);
+    file.exists = now.exists;
+    file.volume = now.volume;
+    file.index = now.index;
+    return file;
+  }
+  HostFile file = resolveHostPath(*host_, path, currentDirectory_, location);
+  found_.emplace_back(std::string(path), file);
+  return file;
+}
+
+bool FileTable::isInUse(const HostFile& file) const {
+  for (const auto& slot : slots_) {
+    if (slot->kind != SlotKind::kFree && sameHostFile(slot->file, file)) return true;
+  }
+  for (const HostFile& input : inputs_) {
+    if (!sameHostFile(input, file)) continue;
+    bool ours = false;
+    for (const HostFile& output : written_) ours = ours || sameHostFile(output, input);
+    if (!ours) return true;
+  }
+  return false;
+}
+
+void FileTable::rememberInput(HostFile file) {
+  if (!file.exists) {
+    const HostEntry made = host_->entry(file.path);
+    file.exists = made.exists;
+    file.volume = made.volume;
+    file.index = made.index;
+  }
+  inputs_.push_back(std::move(file));
+}
+
+void FileTable::removeLeftovers(std::string_view path, std::string_view prefix,
+                                LeftoverTail tail, Location location) {
+  const std::string file = resolve(path, location).path;
+  const std::size_t slash = file.find_last_of("/\\");
+  if (slash == std::string::npos) return;
+  host_->removeLeftovers(file.substr(0, slash == 0 ? 1 : slash), prefix, tail);
 }
 
 FileTable::Slot& FileTable::slotFor(int number, Location location) const {
@@ -80,10 +133,14 @@ bool FileTable::isOpen(int number) const {
   return number >= 1 && number <= kFileNumbers && slots_[number - 1]->kind != SlotKind::kFree;
 }
 
-void FileTable::openInput(int number, std::string_view path, Location location) {
+void FileTable::openInput(int number, std::string_view path, Location location, Trust trust) {
   Slot& slot = freeSlot(number, location);
   HostFile file = resolve(path, location);
+  if (trust == Trust::kEveryEntry && !host_->trusted(file.path, trust)) {
+    throw RunFailure(FailureCode::kPathFileAccessError, location);
+  }
   const HostHandle handle = host_->openForReading(file.path, location);
+  rememberInput(file);
   slot.kind = SlotKind::kInput;
   slot.handle = handle;
   slot.file = std::move(file);
@@ -91,21 +148,28 @@ void FileTable::openInput(int number, std::string_view path, Location location) 
 }
 
 void FileTable::openOutput(int number, std::string_view path, Location location, Replace replace) {
+  freeSlot(number, location);
+  openOutput(number, resolve(path, location), location, replace);
+}
+
+void FileTable::openOutput(int number, const HostFile& file, Location location, Replace replace) {
   Slot& slot = freeSlot(number, location);
-  HostFile file = resolve(path, location);
-  for (const auto& other : slots_) {
-    if (other->kind != SlotKind::kFree && sameHostFile(other->file, file)) {
-      throw RunFailure(FailureCode::kFileAlreadyOpen, location);
-    }
-  }
+  if (isInUse(file)) throw RunFailure(FailureCode::kFileAlreadyOpen, location);
   if (replace == Replace::kWhole) {
+    const std::size_t slash = file.path.find_last_of("/\\");
+    if (slash != std::string::npos) {
+      // What a run that no longer runs left beside this file, named as openReplacement names.
+      host_->removeLeftovers(file.path.substr(0, slash == 0 ? 1 : slash),
+                             "." + file.path.substr(slash + 1) + ".", LeftoverTail::kNumber);
+    }
     slot.handle = host_->openReplacement(file.path, slot.beside, location);
     slot.whole = true;
   } else {
     slot.handle = host_->openForWriting(file.path, replace, location);
   }
   slot.kind = SlotKind::kOutput;
-  slot.file = std::move(file);
+  slot.file = file;
+  written_.push_back(file);
   slot.pending.reserve(2 * kWriteBuffer);
 }
 
@@ -113,6 +177,7 @@ void FileTable::openRecords(int number, std::string_view path, Location location
   Slot& slot = freeSlot(number, location);
   HostFile file = resolve(path, location);
   slot.handle = host_->openForRecords(file.path, location);
+  rememberInput(file);
   slot.kind = SlotKind::kRecords;
   slot.file = std::move(file);
 }
@@ -120,6 +185,7 @@ void FileTable::openRecords(int number, std::string_view path, Location location
 std::uint64_t FileTable::length(int number, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind == SlotKind::kFree) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
+  if (heldInMemory(slot)) return slot.pending.size();
   return host_->length(slot.handle, location) + slot.pending.size();
 }
 
@@ -144,7 +210,9 @@ void FileTable::write(int number, std::string_view bytes, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind != SlotKind::kOutput) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
   slot.pending.append(bytes);
-  if (slot.pending.size() >= kWriteBuffer) flush(slot, location, kWriteBuffer);
+  if (slot.pending.size() >= kWriteBuffer && !heldInMemory(slot)) {
+    flush(slot, location, kWriteBuffer);
+  }
 }
 
 void FileTable::flush(Slot& slot, Location location, std::size_t unit) {
@@ -168,6 +236,18 @@ void FileTable::flush(Slot& slot, Location location, std::size_t unit) {
 void FileTable::close(int number, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind == SlotKind::kFree) return;
+  if (heldInMemory(slot)) {
+    // Written only with the rest of its group (settleReplacements).
+    Slot closing = std::move(slot);
+    slot = Slot{};
+    if (replacementsFailed_) {
+      host_->release(closing.handle);
+    } else {
+      waiting_.push_back({"", closing.file.path, closing.handle, std::move(closing.pending)});
+    }
+    settleReplacements(location);
+    return;
+  }
   if (slot.kind == SlotKind::kOutput) flush(slot, location, 1);  // frees the slot if it fails
   const HostHandle handle = slot.handle;
   const bool wasOutput = slot.kind == SlotKind::kOutput;
@@ -191,7 +271,7 @@ void FileTable::close(int number, Location location) {
   if (replacementsFailed_) {
     dropReplacement(closing);
   } else if (!closing.beside.empty()) {
-    waiting_.push_back({closing.beside, closing.file.path});
+    waiting_.push_back({closing.beside, closing.file.path, HostHandle{}, {}});
   }
   settleReplacements(location);
 }
@@ -214,18 +294,53 @@ void FileTable::settleReplacements(Location location) {
   waiting_.clear();
   const bool failed = replacementsFailed_;
   replacementsFailed_ = false;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (failed) {
-      host_->discard(group[i].beside);
-      continue;
+  if (!failed) {
+    completeGroup(group, location);
+    return;
+  }
+  for (const Waiting& member : group) {
+    if (member.beside.empty()) {
+      host_->release(member.handle);
+    } else {
+      host_->discard(member.beside);
     }
-    try {
+  }
+}
+
+void FileTable::completeGroup(std::vector<Waiting>& group, Location location) {
+  // Each member is let go of exactly once; whatever fails, the rest change nothing.
+  std::vector<bool> settled(group.size(), false);
+  try {
+    for (const Waiting& member : group) {
+      if (member.beside.empty()) host_->reserve(member.handle, member.text.size(), location);
+    }
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (!group[i].beside.empty()) continue;
+      settled[i] = true;
+      try {
+        host_->overwrite(group[i].handle, group[i].text, location);
+      } catch (const RunFailure&) {
+        host_->release(group[i].handle);
+        throw;
+      }
+      host_->close(group[i].handle, location);
+    }
+    // The renames last: each puts a complete file in place at once.
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (group[i].beside.empty()) continue;
+      settled[i] = true;
       host_->putInPlace(group[i].beside, group[i].target, location);
-    } catch (const RunFailure&) {
-      for (std::size_t rest = i + 1; rest < group.size(); ++rest)
-        host_->discard(group[rest].beside);
-      throw;
     }
+  } catch (const RunFailure&) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (settled[i]) continue;
+      if (group[i].beside.empty()) {
+        host_->release(group[i].handle);
+      } else {
+        host_->discard(group[i].beside);
+      }
+    }
+    throw;
   }
 }
 

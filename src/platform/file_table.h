@@ -12,7 +12,17 @@
 // old file, and all are put in place together at the close that leaves none
 // of them open, provided none failed and the group was not abandoned;
 // otherwise what was written beside is removed and the old files stay as they
-// were.
+// were. A member the host writes in place (a link, a second name, another
+// owner's) is kept in memory until then and written only once every member
+// written beside is complete and the room for every in-place text is
+// reserved, so a full disk leaves it as it was.
+//
+// The table is the one home of "which host files may this run touch": each
+// name is found on the host once (with the trust rule, host_files.h), the
+// files it opened for reading (and the lock's file) are remembered as the
+// run's inputs, and an output that is one of them, or open on another number,
+// is refused with "File already open". A file the run itself wrote (the work
+// file) is no input to protect.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host_files.h"
@@ -44,21 +55,38 @@ class FileTable {
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
-  // Finds a path on the host without opening it.
-  HostFile resolve(std::string_view path, Location location) const;
+  // Finds a path on the host without opening it; a path found before is not looked up
+  // again (its identity is taken anew). "Path/File access error" for a link the trust rule
+  // refuses.
+  HostFile resolve(std::string_view path, Location location);
+
+  // Whether `file` is one of the run's inputs, or open on any number.
+  bool isInUse(const HostFile& file) const;
 
   // Waits for the exclusive lock of the existing file `path` and holds it as long as the
-  // table lives (or the process). Where the file is missing or cannot be locked nothing
-  // is held and nothing fails: the file's own open reports what is wrong with it.
+  // table lives (or the process, or what the run starts). Where the file is missing, not
+  // trusted (Trust::kEveryEntry) or cannot be locked nothing is held and nothing fails:
+  // the file's own open reports what is wrong with it.
   void holdLock(std::string_view path, Location location);
 
-  // Opens an existing file for reading lines ("File not found" when missing).
-  void openInput(int number, std::string_view path, Location location);
+  // Opens an existing file for reading lines ("File not found" when missing). With
+  // Trust::kEveryEntry (a file of settings) the file itself must pass the trust rule,
+  // else "Path/File access error".
+  void openInput(int number, std::string_view path, Location location,
+                 Trust trust = Trust::kLinks);
 
   // Opens a file for writing through a buffer: created, or replaced when it
   // exists. "File already open" when the same file is open on any number.
   void openOutput(int number, std::string_view path, Location location,
                   Replace replace = Replace::kTruncate);
+  // The same for a file already found by `resolve`.
+  void openOutput(int number, const HostFile& file, Location location,
+                  Replace replace = Replace::kTruncate);
+
+  // Removes the files beside `path` (in its folder) named `prefix`, a process id, "." and
+  // `tail`, left by a process that no longer runs (HostFiles::removeLeftovers).
+  void removeLeftovers(std::string_view path, std::string_view prefix, LeftoverTail tail,
+                       Location location);
 
   // Opens a file of fixed records for reading (read-only on the host, so a
   // read-only file serves). A missing file, its folder existing, is created
@@ -97,6 +125,8 @@ class FileTable {
   struct Slot;
   Slot& slotFor(int number, Location location) const;
   Slot& freeSlot(int number, Location location);
+  // A kWhole file written in place: its text waits in memory for the rest of its group.
+  static bool heldInMemory(const Slot& slot);
   // Writes out the pending bytes in whole multiples of `unit`; the rest stays pending.
   void flush(Slot& slot, Location location, std::size_t unit);
   // A kWhole file that will not be put in place: removed, and the group with it.
@@ -104,11 +134,18 @@ class FileTable {
   // After a kWhole file's close: once none is open, puts the group in place or removes it.
   void settleReplacements(Location location);
 
-  // A file written beside `target`, closed, waiting for the rest of its group.
+  // A file of the group, closed, waiting for the rest of it: written beside `target`, or
+  // (`beside` empty) open in place on `handle`, its new text in `text`.
   struct Waiting {
     std::string beside;
     std::string target;
+    HostHandle handle;
+    std::string text;
   };
+  // Remembers an opened input; takes its identity where it was only made by the open.
+  void rememberInput(HostFile file);
+  // Writes the in-place members of `group` (room first, for all), then renames the rest.
+  void completeGroup(std::vector<Waiting>& group, Location location);
 
   std::unique_ptr<HostFiles> host_;  // outlives the slots: it may still be letting files go
   std::string currentDirectory_;
@@ -117,6 +154,9 @@ class FileTable {
   bool locked_ = false;
   std::vector<Waiting> waiting_;
   bool replacementsFailed_ = false;
+  std::vector<std::pair<std::string, HostFile>> found_;  // each path as written, found once
+  std::vector<HostFile> inputs_;                         // read by the run
+  std::vector<HostFile> written_;                        // written by the run
 };
 
 // The next line of the file open for reading on `number` (platform/text_line.h).

@@ -40,6 +40,18 @@ enum class Replace {
   kWhole,
 };
 
+// What follows the process id in the name of a file left behind (HostFiles::removeLeftovers).
+enum class LeftoverTail {
+  kNumber,  // decimal digits only, as in ".BLT5.1234.0"
+  kAny,     // anything, as in ".QSORT.1234.x7Yq"
+};
+
+// Which entries of a folder that others may write the trust rule asks about.
+enum class Trust {
+  kLinks,       // a symbolic link only; any other entry is used as it is
+  kEveryEntry,  // whatever the entry is (a file the run takes its settings from)
+};
+
 // What the host knows of a path.
 struct HostEntry {
   bool named = false;   // an entry of that name exists (a link leading nowhere included)
@@ -75,8 +87,12 @@ class HostFiles {
 
   // Opens a new file beside `path` that is to take its place whole (its host path in
   // `beside`), where `path` is missing or a plain file of ours with one name that we may
-  // write; otherwise, or where nothing can be made beside it, opens `path` as kTruncate
-  // does, with `beside` left empty.
+  // write. Otherwise, or where nothing can be made beside it, opens `path` itself for
+  // writing in place, with `beside` left empty: the open reports what a plain open for
+  // writing would (a missing file is created), but changes none of its bytes. The table
+  // writes such a file only once every file of its group written beside is complete:
+  // `reserve`, then `overwrite`, then `close` (or `release`, changing nothing, when the
+  // group fails first).
   virtual HostHandle openReplacement(const std::string& path, std::string& beside,
                                      Location location) = 0;
   // Puts the closed file `beside` in the place of `path` at once: a reader sees the old
@@ -85,11 +101,30 @@ class HostFiles {
                           Location location) = 0;
   // Removes a file written beside that is not to be put in place; never fails.
   virtual void discard(const std::string& beside) = 0;
+  // Makes room on the disk for the file to hold `size` bytes, changing none of its bytes:
+  // "Disk full" when the host has not the room, so the old text is still whole.
+  virtual void reserve(HostHandle file, std::uint64_t size, Location location) = 0;
+  // Writes `bytes` over the file from its start and cuts it to their length.
+  virtual void overwrite(HostHandle file, std::string_view bytes, Location location) = 0;
+  // Removes the files of `folder` named `prefix`, the decimal id of a process, "." and a
+  // tail of the shape `tail` says, where that process no longer runs (a live process's
+  // files stay, as does every other name); never fails. Called holding the folder lock, so
+  // no run of ours is writing them.
+  virtual void removeLeftovers(const std::string& folder, std::string_view prefix,
+                               LeftoverTail tail) = 0;
+
+  // The trust rule: whether the entry `path` (a link not followed) may be used. In a folder
+  // that others than its owner may write, a symbolic link (with Trust::kEveryEntry, any
+  // entry) is trusted only when it belongs to the user running the program or to the
+  // folder's owner; every other entry is trusted. A host without owners trusts everything.
+  virtual bool trusted(const std::string& path, Trust what) = 0;
 
   // Waits for, and then holds, the exclusive advisory lock of the existing file `path`,
   // which readers and writers of the file never notice; false (and no lock) where the
   // file cannot be opened or the host cannot lock it. The lock lasts until the handle in
-  // `held` is released, or the process ends however it ends.
+  // `held` is released, or the process ends however it ends, and it covers every process
+  // the run starts: a sorter outliving a killed run still holds the folder (POSIX: the
+  // commands inherit the locked descriptor; Windows: they end with the run).
   virtual bool lockExclusive(const std::string& path, HostHandle& held) = 0;
 
   // Closes a file that was written; the host may report a failure only now.

@@ -70,6 +70,11 @@ HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::strin
         entry = form.canonical[i];
       }
       directory = joinPath(directory, *entry);
+      // The trust rule: a link that someone else put into a folder others may write is not
+      // followed, so such a user cannot lead the run to a file outside the board.
+      if (!host.trusted(directory, Trust::kLinks)) {
+        throw RunFailure(FailureCode::kPathFileAccessError, location);
+      }
     }
     file.path = directory;
   }

@@ -29,7 +29,8 @@ struct HostFile {
 
 // Finds `form` below `currentDirectory` (absolute) through the host's folder
 // listings. Throws RunFailure "Path not found" when a directory of the path
-// does not exist.
+// does not exist, and "Path/File access error" when a link on the way (the
+// final name included) is one the trust rule refuses (HostFiles::trusted).
 HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::string& currentDirectory,
                          Location location);
 

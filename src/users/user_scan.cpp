@@ -24,14 +24,11 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
   files.openRecords(1, config.userFilePath, loc::kScanOpenUserFile);
   // Taken once: records appended by the board during the scan are not read.
   const std::uint64_t records = files.length(1, loc::kScanUserFileLength) / kRecordSize;
-  // The work file never overwrites an input: the user file, open on 1, is refused by the
-  // table; the configuration (a link or second name of it) is refused here, before anything
-  // is written.
-  const platform::HostFile work = files.resolve(kWorkFileName, loc::kScanOpenWorkFile);
-  if (platform::sameHostFile(work,
-                             files.resolve(config::kConfigFileName, loc::kScanOpenWorkFile))) {
-    throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kScanOpenWorkFile);
-  }
+  // The work file never overwrites an input: the table refuses the user file and the
+  // configuration (a link or second name of either) before anything is written. The sorts'
+  // temporaries that a sorter which no longer runs left beside it go first.
+  files.removeLeftovers(kWorkFileName, kSorterLeftoverPrefix, platform::LeftoverTail::kAny,
+                        loc::kScanOpenWorkFile);
   // The sorts replace the work file at once; it never needs to reach the disk as it is.
   files.openOutput(3, kWorkFileName, loc::kScanOpenWorkFile, platform::Replace::kFresh);
 

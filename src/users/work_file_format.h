@@ -18,6 +18,9 @@ namespace ranklist::users {
 
 // The work file's fixed name, in the current directory.
 inline constexpr const char* kWorkFileName = "USERTEMP.PRN";
+// How the bundled sorter names its temporary files beside the work file: this prefix, its
+// process id, "." and anything.
+inline constexpr const char* kSorterLeftoverPrefix = ".QSORT.";
 
 inline constexpr std::size_t kPrintZone = 14;
 

@@ -48,6 +48,15 @@ inline void prepareBoard(ranklist::testing::TestRun& t, const std::string& title
   t.screen.setColours(15, 0);
 }
 
+// The table has read the configuration and the user file, as a run has by the bulletin: its
+// inputs, which no bulletin may be.
+inline void readInputs(ranklist::testing::TestRun& t) {
+  t.files.openInput(1, "RANKLIST.CFG", Location{});
+  t.files.close(1, Location{});
+  t.files.openRecords(1, t.config.userFilePath, Location{});
+  t.files.close(1, Location{});
+}
+
 inline std::string crlfLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

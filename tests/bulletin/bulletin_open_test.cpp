@@ -101,6 +101,7 @@ TEST(WriteBulletin, RefusedNamesStopBeforeTheFilesAreTouched) {
     t.config.bulletinPath = c.bulletinPath;
     t.config.userFilePath = c.userFilePath;
     plant(t, c.entries);
+    readInputs(t);
     std::map<std::string, std::string> expected = snapshot(t);
     if (!c.leftEmpty.empty()) expected[c.leftEmpty] = "";
     std::optional<RunFailure> failure;
@@ -168,11 +169,11 @@ TEST(WriteBulletin, FullDiskFailsWhenTheTextIsWrittenOut) {
   writeFile(t.path("BLT5C"), "old colour");
   writeBulletin(t.files, t.screen, t.clock, t.config,
                 t.rankings);  // the text is still in the buffer
+  // The link is written in place once the colour one is complete beside it; its failure
+  // removes the colour one: the old one stays.
   EXPECT_RUN_FAILURE(t.files.closeAll(loc::kEndCloseAll), FailureCode::kDiskFull);
   EXPECT_FALSE(t.files.isOpen(1));
-  EXPECT_TRUE(t.files.isOpen(2));
-  // The colour one, written out beside, is removed: the old one stays.
-  t.files.close(2, loc::failStopClose(2));
+  EXPECT_FALSE(t.files.isOpen(2));
   EXPECT_EQ(readFile(t.path("BLT5C")), "old colour");
   EXPECT_EQ(snapshot(t).size(), 4u);  // RANKLIST.CFG, USERS.DAT, BLT5, BLT5C
 }

@@ -219,6 +219,18 @@ class FillingHost : public HostFiles {
     host_->putInPlace(b, p, l);
   }
   void discard(const std::string& b) override { host_->discard(b); }
+  void reserve(HostHandle f, std::uint64_t size, Location l) override {
+    if (full && size > 0) throw RunFailure(FailureCode::kDiskFull, l);
+    host_->reserve(f, size, l);
+  }
+  void overwrite(HostHandle f, std::string_view bytes, Location l) override {
+    host_->overwrite(f, bytes, l);
+  }
+  void removeLeftovers(const std::string& folder, std::string_view prefix,
+                       LeftoverTail tail) override {
+    host_->removeLeftovers(folder, prefix, tail);
+  }
+  bool trusted(const std::string& p, Trust what) override { return host_->trusted(p, what); }
   bool lockExclusive(const std::string& p, HostHandle& held) override {
     return host_->lockExclusive(p, held);
   }

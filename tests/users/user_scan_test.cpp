@@ -184,6 +184,8 @@ TEST(ScanUserFile, WorkFileThatIsTheConfigurationIsAlreadyOpen) {
       std::filesystem::create_hard_link(t.path("RANKLIST.CFG"), t.path("USERTEMP.PRN"));
     }
     t.config.userFilePath = "USERS.DAT";
+    // The configuration read as the run reads it, before the scan.
+    t.files.openInput(1, "RANKLIST.CFG", Location{});
     expectScanFailure(t, FailureCode::kFileAlreadyOpen, loc::kScanOpenWorkFile);
     t.files.closeAll(Location{});
     EXPECT_EQ(readFile(t.path("RANKLIST.CFG")), config);

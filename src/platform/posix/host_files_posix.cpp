@@ -3,6 +3,7 @@
 // anew instead of emptied, and large files let go of on a thread of their own.
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "platform/host_files.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/stop_cleanup.h"
 
 namespace ranklist::platform {
 
@@ -91,6 +93,26 @@ void refuseFolder(int fd, Location location) {
   }
 }
 
+// The process id in `name` when it is `prefix`, a decimal id, "." and a tail of the shape
+// `tail`; 0 otherwise.
+pid_t leftoverOwner(std::string_view name, std::string_view prefix, LeftoverTail tail) {
+  if (!name.starts_with(prefix)) return 0;
+  name.remove_prefix(prefix.size());
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot > 9 || dot + 1 == name.size()) return 0;
+  long owner = 0;
+  for (char digit : name.substr(0, dot)) {
+    if (digit < '0' || digit > '9') return 0;
+    owner = owner * 10 + (digit - '0');
+  }
+  if (tail == LeftoverTail::kNumber) {
+    for (char digit : name.substr(dot + 1)) {
+      if (digit < '0' || digit > '9') return 0;
+    }
+  }
+  return static_cast<pid_t>(owner);
+}
+
 class PosixFiles : public HostFiles {
  public:
   HostHandle openForReading(const std::string& path, Location location) override {
@@ -153,30 +175,92 @@ class PosixFiles : public HostFiles {
         if (fd >= 0) {
           if (exists) keepModeAndGroup(fd, old);
           beside = name;
+          rememberBeside(name);
           return handleOf(fd);
         }
         if (errno != EEXIST && errno != EINTR) break;
       }
     }
-    // In place, as a plain open for writing, which also reports why nothing could be made.
-    return openForWriting(path, Replace::kTruncate, location);
+    // In place: opened as a plain open for writing is (which also reports why nothing could
+    // be made beside it), but not emptied; the table writes it once its group is complete.
+    return handleOf(openOrFail(path, O_WRONLY | O_CREAT, FailureCode::kPathNotFound,
+                               FailureCode::kTooManyFiles, location));
   }
 
   void putInPlace(const std::string& beside, const std::string& path, Location location) override {
     if (::rename(beside.c_str(), path.c_str()) != 0) {
       const int error = errno;
       ::unlink(beside.c_str());
+      forgetBeside(beside);
+      throwErrno(error, FailureCode::kPathFileAccessError, location);
+    }
+    forgetBeside(beside);
+  }
+
+  void discard(const std::string& beside) override {
+    ::unlink(beside.c_str());
+    forgetBeside(beside);
+  }
+
+  void reserve(HostHandle file, std::uint64_t size, Location location) override {
+    // Only a plain file has room to reserve; a device or a pipe takes what it is given.
+    struct stat info;
+    if (size == 0 || ::fstat(fdOf(file), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    int error;
+    do {
+      error = ::posix_fallocate(fdOf(file), 0, static_cast<off_t>(size));
+    } while (error == EINTR);
+    // A file system that cannot reserve is written as before.
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENODEV) {
       throwErrno(error, FailureCode::kPathFileAccessError, location);
     }
   }
 
-  void discard(const std::string& beside) override { ::unlink(beside.c_str()); }
+  void overwrite(HostHandle file, std::string_view bytes, Location location) override {
+    struct stat info;
+    const bool plain = ::fstat(fdOf(file), &info) == 0 && S_ISREG(info.st_mode);
+    if (plain && ::lseek(fdOf(file), 0, SEEK_SET) != 0) {
+      throwErrno(errno, FailureCode::kPathFileAccessError, location);
+    }
+    write(file, bytes, location);
+    if (plain && ::ftruncate(fdOf(file), static_cast<off_t>(bytes.size())) != 0) {
+      throwErrno(errno, FailureCode::kPathFileAccessError, location);
+    }
+  }
+
+  void removeLeftovers(const std::string& folder, std::string_view prefix,
+                       LeftoverTail tail) override {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* item = ::readdir(listing)) {
+      const std::string_view name = item->d_name;
+      const pid_t owner = leftoverOwner(name, prefix, tail);
+      // kill with no signal: ESRCH is a process that no longer runs; EPERM one that does.
+      if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) {
+        ::unlink((folder + "/" + std::string(name)).c_str());
+      }
+    }
+    ::closedir(listing);
+  }
+
+  bool trusted(const std::string& path, Trust what) override {
+    struct stat found;
+    if (::lstat(path.c_str(), &found) != 0) return true;  // nothing there to follow or read
+    if (what == Trust::kLinks && !S_ISLNK(found.st_mode)) return true;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat holder;
+    if (::stat(folder.c_str(), &holder) != 0) return false;
+    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return found.st_uid == ::geteuid() || found.st_uid == holder.st_uid;
+  }
 
   bool lockExclusive(const std::string& path, HostHandle& held) override {
-    // flock: the lock belongs to this open file, goes with the process however it ends,
-    // and the file being open only for reading is enough. The handle is never inherited
-    // by the commands we start.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // flock: the lock belongs to this open file description, goes with the last process
+    // holding it however that ends, and the file being open only for reading is enough.
+    // The descriptor is inherited by the commands we start (the one descriptor without
+    // close-on-exec), so a sorter outliving a killed run keeps the folder locked.
+    const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
     int locked;
     do {
