@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host_files.h"
@@ -223,8 +224,10 @@ class WindowsFiles : public HostFiles {
         if (::GetLastError() != ERROR_FILE_EXISTS) break;
       }
     }
-    // In place, as a plain open for writing, which also reports why nothing could be made.
-    return openForWriting(path, Replace::kTruncate, location);
+    // In place: opened as a plain open for writing would be (which also reports why nothing
+    // could be made beside it), created when missing, but with none of its bytes changed yet.
+    return hostHandle(openOrFail(path, GENERIC_WRITE, OPEN_ALWAYS, FailureCode::kPathNotFound,
+                                 FailureCode::kTooManyFiles, location));
   }
 
   // A move over the old name (the old file's hidden, system and archive marks kept), which a
@@ -274,7 +277,13 @@ class WindowsFiles : public HostFiles {
     }
   }
 
-  void release(HostHandle file) override { ::CloseHandle(handleOf(file)); }
+  void release(HostHandle file) override {
+    for (const auto& [value, old] : grown_) {
+      if (value == file.value) setLength(handleOf(file), old);
+    }
+    std::erase_if(grown_, [&](const auto& grown) { return grown.first == file.value; });
+    ::CloseHandle(handleOf(file));
+  }
 
   std::optional<std::vector<std::string>> listFolder(const std::string& path,
                                                      Location location) override {
@@ -368,20 +377,49 @@ class WindowsFiles : public HostFiles {
     return bytes;
   }
 
-  // Appended for the all-or-nothing replacement and the trust rule (platform/host_files.h).
+  // The room is zeros written past the old end (a length set alone may be a sparse hole that
+  // promises nothing, as under wine), the old bytes untouched; a file so grown that is let go
+  // of without its new text gets its old length back.
   void reserve(HostHandle file, std::uint64_t size, Location location) override {
-    static_cast<void>(file);
-    static_cast<void>(size);
-    static_cast<void>(location);
+    const HANDLE handle = handleOf(file);
+    const std::uint64_t old = sizeOf(handle);
+    if (size <= old) return;
+    const std::vector<char> zeros(std::min<std::uint64_t>(size - old, std::size_t{1} << 16));
+    for (std::uint64_t at = old; at < size;) {
+      OVERLAPPED to = {};
+      to.Offset = static_cast<DWORD>(at);
+      to.OffsetHigh = static_cast<DWORD>(at >> 32);
+      const auto piece = static_cast<DWORD>(std::min<std::uint64_t>(zeros.size(), size - at));
+      DWORD put = 0;
+      const bool wrote = ::WriteFile(handle, zeros.data(), piece, &put, &to) != 0;
+      const DWORD error = wrote ? ERROR_DISK_FULL : ::GetLastError();
+      if (!wrote || put == 0) {
+        setLength(handle, old);
+        throwWindowsError(error, FailureCode::kDiskFull, location);
+      }
+      at += put;
+    }
+    grown_.emplace_back(file.value, old);
   }
 
+  // Over the old text from its start (the room already there), then the exact length.
   void overwrite(HostHandle file, std::string_view bytes, Location location) override {
-    LARGE_INTEGER start = {};
-    if (!::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN)) {
-      throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
+    std::erase_if(grown_, [&](const auto& grown) { return grown.first == file.value; });
+    const HANDLE handle = handleOf(file);
+    std::uint64_t at = 0;
+    while (at < bytes.size()) {
+      OVERLAPPED to = {};
+      to.Offset = static_cast<DWORD>(at);
+      to.OffsetHigh = static_cast<DWORD>(at >> 32);
+      const auto piece = static_cast<DWORD>(std::min<std::uint64_t>(bytes.size() - at, kMaxPiece));
+      DWORD put = 0;
+      if (!::WriteFile(handle, bytes.data() + at, piece, &put, &to)) {
+        throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
+      }
+      if (put == 0) throw RunFailure(FailureCode::kDiskFull, location);
+      at += put;
     }
-    write(file, bytes, location);
-    if (!::SetEndOfFile(handleOf(file))) {
+    if (!setLength(handle, bytes.size())) {
       throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
     }
   }
@@ -398,6 +436,10 @@ class WindowsFiles : public HostFiles {
     static_cast<void>(what);
     return true;
   }
+
+ private:
+  // The files reserve grew, each with its length before, until their new text is written.
+  std::vector<std::pair<std::intptr_t, std::uint64_t>> grown_;
 };
 
 }  // namespace

@@ -169,6 +169,30 @@ TEST(WindowsHostFiles, AFileWrittenBesideTakesThePlaceOfTheOldOneHoweverANodeHol
                        FILE_ATTRIBUTE_NORMAL);
 }
 
+// A file written in place: its room is reserved with the old text whole, and a file let go
+// of without its new text is as it was; the new text then ends it at its own length.
+TEST(WindowsHostFiles, ReservedRoomKeepsTheOldTextUntilTheNewIsWrittenOver) {
+  ScratchDir dir;
+  writeFile(dir / "BLT5", "the old bulletin");
+  auto host = makeHostFiles();
+  std::string beside = "unset";
+  ::CreateHardLinkW(std::filesystem::path(dir / "SECOND").wstring().c_str(),
+                    std::filesystem::path(dir / "BLT5").wstring().c_str(), nullptr);
+  HostHandle file = host->openReplacement(dir / "BLT5", beside, kHere);
+  ASSERT_TRUE(beside.empty());  // a second name: in place
+  host->reserve(file, 100000, kHere);
+  EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5").substr(0, 16), "the old bulletin");
+  EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5").size(), 100000u);
+  host->release(file);
+  EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5"), "the old bulletin");
+  file = host->openReplacement(dir / "BLT5", beside, kHere);
+  host->reserve(file, 20, kHere);
+  host->overwrite(file, "new text", kHere);
+  host->close(file, kHere);
+  EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5"), "new text");
+  EXPECT_EQ(ranklist::testing::readFile(dir / "SECOND"), "new text");
+}
+
 // The folder lock is a byte far past the end: the file's readers and writers never meet it,
 // and a second lock waits until the first is let go of.
 TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) {
