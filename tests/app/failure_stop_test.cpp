@@ -99,8 +99,10 @@ TEST(FailStop, AFailingCloseIsReportedAndTheRestStillClose) {
   t.files.openOutput(2, "OTHER", Location{});
   t.files.write(2, "kept", Location{});
   FakeStopOutput output;
-  failStop(RunFailure(FailureCode::kPathNotFound, loc::kBulletinOpenColour), t.files, t.screen,
-           output);
+  // The status is the first report's code, not the failing close's.
+  EXPECT_EQ(failStop(RunFailure(FailureCode::kPathNotFound, loc::kBulletinOpenColour), t.files,
+                     t.screen, output),
+            76);
   EXPECT_EQ(output.written,
             "\r\nPath not found in module RANKLIST at address 0006:0005\r\n"
             "\r\nDisk full in module RANKLIST at address 0000:0001\r\n");

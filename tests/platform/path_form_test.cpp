@@ -58,6 +58,10 @@ TEST(PathForm, CanonicalFormsAndRefusals) {
       {"1:X", ""},
       {"A\tB", ""},
       {"A\x01", ""},
+      {"A\x1f", ""},  // the last byte below the blank
+      {"\x1f" "B", ""},
+      {"DIR\x1f\\X", ""},
+      {"A B\x7f", "C:\\A B\x7f"},
       {"DIR\\\\X", ""},
       {"DIR\\", ""},
   };

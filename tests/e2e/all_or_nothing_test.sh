@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# A run publishes its own whole bulletins or none: a sorter that outlives a
+# killed run keeps the folder locked, a second run waits while one is inside
+# its bulletin write, a full disk leaves an in-place bulletin as it was, stop
+# signals remove what was written beside, and the next run removes what dead
+# processes left. Bytes below the blank in a path are a bad file name.
+source "$(dirname "$0")/lib.sh" "$1"
+unset COMSPEC
+
+# make_board DIR SEED [USER_FILE]: a board of 300 generated users.
+make_board() {
+  "$BIN/mkusers" --count 300 --seed "$2" "$1/${3:-USERS.DAT}" || fail "mkusers failed"
+  printf 'Lock Board\r\nSysop\r\nBLT5\r\n%s\r\n' "${3:-USERS.DAT}" >"$1/RANKLIST.CFG"
+}
+
+# run_in DIR [NAME=VALUE...]: the real ranklist there (these scenarios signal it, so no
+# guard between), the bundled sorter found through its own folder; RC is the status.
+run_in() {
+  local dir=$1
+  shift
+  (cd "$dir" && env PATH=/usr/bin:/bin "$@" "$REAL_BIN/ranklist" >"$dir/out" 2>"$dir/err" </dev/null)
+  RC=$?
+}
+
+# leftovers DIR: the names that a run writes beside its files, or that the sorter does.
+leftovers() {
+  find "$1" -maxdepth 1 \( -name '.BLT5*' -o -name '.QSORT*' \) -printf '%f\n' | sort
+}
+
+# The bulletins of the two boards the lock scenario swaps between, as clean runs make them.
+scenario "clean runs of two boards"
+mkdir "$S/one" "$S/two"
+make_board "$S/one" 1 ONE.DAT
+make_board "$S/two" 2 TWO.DAT
+run_in "$S/one"
+expect_status 0 "$RC"
+run_in "$S/two"
+expect_status 0 "$RC"
+CLEAN=$S
+cmp -s "$S/one/BLT5" "$S/two/BLT5" && fail "the two boards rank alike"
+
+# A sorter on PATH ahead of the bundled one that marks its start and takes its time.
+SLOW=$SCRATCH/slow-sorter
+mkdir -p "$SLOW"
+cat >"$SLOW/QSORT" <<EOF
+#!/bin/sh
+: >started
+sleep 0.3
+exec "$REAL_BIN/QSORT" "\$@"
+EOF
+chmod 755 "$SLOW/QSORT"
+
+# ranklist killed with SIGKILL while its sorter runs, and at once a run of the
+# same folder with the other user file: the sorter still holds the folder, so
+# the second run waits for it and ranks its own board.
+scenario "a sorter outliving a killed run holds the folder"
+cp "$CLEAN/one/ONE.DAT" "$CLEAN/two/TWO.DAT" "$S/"
+for try in 1 2 3; do
+  cp "$CLEAN/one/RANKLIST.CFG" "$S/RANKLIST.CFG"
+  rm -f "$S/started" "$S/BLT5" "$S/BLT5C"
+  (cd "$S" && exec env PATH="$SLOW:/usr/bin:/bin" "$REAL_BIN/ranklist" >/dev/null 2>&1 </dev/null) &
+  first=$!
+  for _ in $(seq 500); do [ -e "$S/started" ] && break; sleep 0.01; done
+  [ -e "$S/started" ] || fail "try $try: the sorter never started"
+  kill -KILL "$first"
+  wait "$first" 2>/dev/null
+  # Rewritten in place, as a sysop's editor may: the same file, so the same lock.
+  cat "$CLEAN/two/RANKLIST.CFG" >"$S/RANKLIST.CFG"
+  run_in "$S" PATH="$SLOW:/usr/bin:/bin"
+  expect_status 0 "$RC"
+  expect_file_bytes "$S/BLT5" "$CLEAN/two/BLT5"
+  expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"
+done
+
+# A FIFO as the plain bulletin holds a run inside its bulletin write until it
+# is read: meanwhile a second run of the folder must not start.
+scenario "the lock is held while a run is inside its bulletin write"
+make_board "$S" 1
+mkfifo "$S/BLT5"
+(cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out1" 2>&1 </dev/null) &
+first=$!
+for _ in $(seq 500); do grep -q 'Top Callers' "$S/out1" 2>/dev/null && break; sleep 0.01; done
+(cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out2" 2>&1 </dev/null) &
+second=$!
+sleep 1
+[ -s "$S/out2" ] && fail "the second run started while the first wrote its bulletin"
+timeout 20 cat "$S/BLT5" >"$S/read1" || fail "the first run never wrote the FIFO"
+wait "$first"
+expect_status 0 "$?"
+timeout 20 cat "$S/BLT5" >"$S/read2" || fail "the second run never wrote the FIFO"
+wait "$second"
+expect_status 0 "$?"
+expect_file_bytes "$S/read1" "$CLEAN/one/BLT5"
+expect_file_bytes "$S/read2" "$CLEAN/one/BLT5"
+
+# A bulletin written in place (a link to a file on a small tmpfs, filled up),
+# whose new text needs more room than the old one holds: the room is asked for
+# before any old byte changes, so the run fails with the old text whole and
+# nothing new in place beside it either.
+scenario "full disk under an in-place bulletin"
+NAMESPACE=(unshare --mount --propagation private)
+[ "$(id -u)" = 0 ] || NAMESPACE=(unshare --map-root-user --mount --propagation private)
+mkdir "$S/small"
+if ! "${NAMESPACE[@]}" mount -t tmpfs -o size=64k tmpfs "$S/small" 2>/dev/null; then
+  cannot_run "no mount namespace for this user here ('${NAMESPACE[*]} mount' failed)"
+else
+  make_board "$S" 1
+  # A title of 3,000 characters makes each bulletin about 6 KB: more than the old text's page.
+  title=$(printf 'T%.0s' $(seq 3000))
+  printf '%s\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' "$title" >"$S/RANKLIST.CFG"
+  printf 'old colour\r\n' >"$S/BLT5C"
+  for name in BLT5 BLT5C; do
+    rm -f "$S/BLT5" && printf 'old plain\r\n' >"$S/BLT5"
+    printf 'old colour\r\n' >"$S/BLT5C"
+    cp "$S/BLT5" "$S/want-BLT5" && cp "$S/BLT5C" "$S/want-BLT5C"
+    rm "$S/$name"
+    ln -s small/OLD "$S/$name"
+    (cd "$S" && "${NAMESPACE[@]}" sh -c 'mount -t tmpfs -o size=64k tmpfs small &&
+      cp "want-$1" small/OLD && { dd if=/dev/zero of=small/FILL bs=4k 2>/dev/null; true; } &&
+      env PATH=/usr/bin:/bin "$2" >out 2>err </dev/null; echo $? >status
+      cp small/OLD after' sh "$name" "$REAL_BIN/ranklist")
+    CURRENT="full disk under an in-place $name"
+    expect_status 61 "$(cat "$S/status")"
+    tail -n 1 "$S/out" | grep -q $'^Disk full in module RANKLIST at address 0007:0001\r$' ||
+      fail "report: $(tail -n 1 "$S/out")"
+    expect_file_bytes "$S/after" "$S/want-$name"
+    other=BLT5C && [ "$name" = BLT5C ] && other=BLT5
+    expect_file_bytes "$S/$other" "$S/want-$other"
+    expect_bytes "$S/err" ''
+    [ -z "$(leftovers "$S")" ] || fail "left beside: $(leftovers "$S")"
+    [ -z "$(ls -A "$S/small")" ] || fail "files made in the mount point"
+    rm -f "$S/$name"
+  done
+fi
+
+# A stop signal while the plain bulletin is written beside and the run waits at
+# the colour one (a FIFO, written in place): the run ends by the signal, and
+# nothing it wrote beside is left.
+for signal in INT TERM HUP QUIT; do
+  scenario "SIG$signal while the bulletins are written"
+  make_board "$S" 1
+  printf 'old plain\r\n' >"$S/BLT5"
+  cp "$S/BLT5" "$S/want"
+  mkfifo "$S/BLT5C"
+  (cd "$S" && ulimit -c 0 && exec env --default-signal PATH=/usr/bin:/bin "$REAL_BIN/ranklist" \
+    >"$S/out" 2>&1 </dev/null) &
+  run=$!
+  for _ in $(seq 500); do [ -n "$(leftovers "$S")" ] && break; sleep 0.01; done
+  [ -n "$(leftovers "$S")" ] || fail "the plain bulletin was never written beside"
+  kill -"$signal" "$run"
+  wait "$run"
+  got=$?
+  expect_status $((128 + $(kill -l "$signal"))) "$got"
+  [ -z "$(leftovers "$S")" ] || fail "left beside: $(leftovers "$S")"
+  expect_file_bytes "$S/BLT5" "$S/want"
+done
+
+# What processes that no longer run left beside the bulletins and the work file
+# is removed by the next run; a live process's files, and every other name, stay.
+scenario "leftovers of dead processes are removed"
+make_board "$S" 1
+sh -c 'exit 0' &
+dead=$!
+wait "$dead"
+live=$$
+for name in ".BLT5.$dead.0" ".BLT5C.$dead.12" ".QSORT.$dead.a1b2" ".QSORT.$dead.x.y"; do
+  : >"$S/$name"
+done
+kept=(".BLT5.$live.0" ".QSORT.$live.a1b2" ".BLT5.$dead.x" ".BLT5.$dead" ".BLT5.$dead." ".BLT6.$dead.0"
+  ".QSORT.$dead" ".QSORT.x$dead.1" ".QSORT-$dead" ".blt5.$dead.0" "BLT5.$dead.0")
+for name in "${kept[@]}"; do : >"$S/$name"; done
+run_in "$S"
+expect_status 0 "$RC"
+expect_file_bytes "$S/BLT5" "$CLEAN/one/BLT5"
+want=$(printf '%s\n' "${kept[@]}" | grep -E '^\.(BLT5|QSORT)' | sort)
+[ "$(leftovers "$S")" = "$want" ] || fail "left: $(leftovers "$S" | tr '\n' ' ')"
+for name in "${kept[@]}"; do expect_exists "$S/$name"; done
+
+# Byte 31 in a path is refused like every byte below the blank.
+scenario "byte 31 in a path"
+make_board "$S" 1
+for entry in "US"$'\x1f'"ERS.DAT|BLT5|0004:0002" "USERS.DAT|BL"$'\x1f'"T5|0006:0001"; do
+  IFS='|' read -r users bulletin location <<<"$entry"
+  printf 'Board\r\nSysop\r\n%s\r\n%s\r\n' "$bulletin" "$users" >"$S/RANKLIST.CFG"
+  run_in "$S"
+  expect_status 64 "$RC"
+  tail -n 1 "$S/out" | grep -q "^Bad file name in module RANKLIST at address $location"$'\r$' ||
+    fail "report: $(tail -n 1 "$S/out")"
+  [ "$(ls "$S" | grep -c $'\x1f')" = 0 ] || fail "a file with byte 31 in its name was made"
+done
+
+finish
