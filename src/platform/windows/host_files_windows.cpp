@@ -7,13 +7,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/leftover_name.h"
 #include "platform/windows/host_errors.h"
 #include "platform/windows/reserved_names.h"
+#include "platform/windows/stop_cleanup.h"
 #include "platform/windows/wide_text.h"
 
 namespace ranklist::platform {
@@ -132,6 +135,17 @@ DWORD writeOver(const std::wstring& from, const std::wstring& to) {
   return error;
 }
 
+// Whether a process with the id `id` runs. One that has ended but whose handle someone still
+// holds is signalled; an id no process has is refused as a wrong parameter. Any other refusal
+// (another user's process) is a process that runs, whose files stay.
+bool processRuns(DWORD id) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool runs = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return runs;
+}
+
 class WindowsFiles : public HostFiles {
  public:
   HostHandle openForReading(const std::string& path, Location location) override {
@@ -219,6 +233,7 @@ class WindowsFiles : public HostFiles {
                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
           beside = candidate;
+          rememberBeside(wideFromCp437(candidate));
           return hostHandle(file);
         }
         if (::GetLastError() != ERROR_FILE_EXISTS) break;
@@ -244,14 +259,26 @@ class WindowsFiles : public HostFiles {
     if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) {
       ::SetFileAttributesW(from.c_str(), old & kKept);
     }
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
-    const DWORD error = writeOver(from, to);
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      forgetBeside(from);
+      return;
+    }
+    DWORD error;
+    {
+      const InPlaceWrite writing;
+      error = writeOver(from, to);
+    }
     ::DeleteFileW(from.c_str());
+    forgetBeside(from);
     if (error != ERROR_SUCCESS)
       throwWindowsError(error, FailureCode::kPathFileAccessError, location);
   }
 
-  void discard(const std::string& beside) override { ::DeleteFileW(wideFromCp437(beside).c_str()); }
+  void discard(const std::string& beside) override {
+    const std::wstring name = wideFromCp437(beside);
+    ::DeleteFileW(name.c_str());
+    forgetBeside(name);
+  }
 
   // LockFileEx on a byte range far past the end of the file: readers and writers of its bytes
   // never meet it, and the lock goes with the handle or the process. The handle is not
@@ -278,10 +305,8 @@ class WindowsFiles : public HostFiles {
   }
 
   void release(HostHandle file) override {
-    for (const auto& [value, old] : grown_) {
-      if (value == file.value) setLength(handleOf(file), old);
-    }
-    std::erase_if(grown_, [&](const auto& grown) { return grown.first == file.value; });
+    const std::int64_t old = forgetGrown(handleOf(file));
+    if (old >= 0) setLength(handleOf(file), static_cast<std::uint64_t>(old));
     ::CloseHandle(handleOf(file));
   }
 
@@ -381,6 +406,7 @@ class WindowsFiles : public HostFiles {
   // promises nothing, as under wine), the old bytes untouched; a file so grown that is let go
   // of without its new text gets its old length back.
   void reserve(HostHandle file, std::uint64_t size, Location location) override {
+    const InPlaceWrite writing;
     const HANDLE handle = handleOf(file);
     const std::uint64_t old = sizeOf(handle);
     if (size <= old) return;
@@ -399,13 +425,14 @@ class WindowsFiles : public HostFiles {
       }
       at += put;
     }
-    grown_.emplace_back(file.value, old);
+    rememberGrown(handle, old);
   }
 
   // Over the old text from its start (the room already there), then the exact length.
   void overwrite(HostHandle file, std::string_view bytes, Location location) override {
-    std::erase_if(grown_, [&](const auto& grown) { return grown.first == file.value; });
+    const InPlaceWrite writing;
     const HANDLE handle = handleOf(file);
+    forgetGrown(handle);
     std::uint64_t at = 0;
     while (at < bytes.size()) {
       OVERLAPPED to = {};
@@ -426,9 +453,20 @@ class WindowsFiles : public HostFiles {
 
   void removeLeftovers(const std::string& folder, std::string_view prefix,
                        LeftoverTail tail) override {
-    static_cast<void>(folder);
-    static_cast<void>(prefix);
-    static_cast<void>(tail);
+    std::optional<std::vector<std::string>> names;
+    try {
+      names = listFolder(folder, Location{});
+    } catch (const RunFailure&) {
+      return;
+    }
+    if (!names) return;
+    for (const std::string& name : *names) {
+      const std::uint32_t owner = leftoverOwner(name, prefix, tail);
+      // A file a node still holds without delete sharing simply stays.
+      if (owner != 0 && !processRuns(owner)) {
+        ::DeleteFileW(wideFromCp437(folder + "/" + name).c_str());
+      }
+    }
   }
 
   bool trusted(const std::string& path, Trust what) override {
@@ -436,10 +474,6 @@ class WindowsFiles : public HostFiles {
     static_cast<void>(what);
     return true;
   }
-
- private:
-  // The files reserve grew, each with its length before, until their new text is written.
-  std::vector<std::pair<std::intptr_t, std::uint64_t>> grown_;
 };
 
 }  // namespace
