@@ -1,6 +1,7 @@
 #!/bin/bash
-# What a run of ranklist.exe under wine leaves when it is killed, meets a device's name, a
-# bulletin with a second name, a drive letter on a relative path, or a full disk:
+# What a run of ranklist.exe under wine leaves when it is killed or stopped with Ctrl-C, meets
+# a device's name, a bulletin with a second name, leftovers of ended processes, a drive letter
+# on a relative path, or a full disk:
 #   bash tests/e2e_windows/whole_run_test.sh WINDOWS_BIN_DIR [NATIVE_BIN_DIR]
 source "$(dirname "$0")/wine_lib.sh" "$1" "${2:-}"
 
@@ -76,6 +77,46 @@ if native_or_note; then
   expect_file_bytes "$S/win/BLT5" "$S/native/BLT5"
   expect_file_bytes "$S/win/BLT5C" "$S/native/BLT5C"
 fi
+
+scenario "Ctrl-C while the bulletins are written"
+# Wine turns SIGINT into the console's Ctrl-C event. The run waits on its full output pipe
+# inside the bulletin write, with both bulletins written beside: once stopped, nothing of them
+# is left and the old bulletins are as they were. (Ctrl-Break and a closed console reach the
+# same handler; only a real Windows console sends them. Wine ends the process with status 0
+# where Windows gives the Ctrl-C status, so the status is not asked for.)
+board "$S"
+title=$(head -c 20000 /dev/zero | tr '\0' 'T')  # a screen copy far longer than the pipe
+printf '%s\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' "$title" >"$S/RANKLIST.CFG"
+printf 'old plain\r\n' >"$S/BLT5"
+printf 'old colour\r\n' >"$S/BLT5C"
+cp "$S/BLT5" "$S/want-plain"
+cp "$S/BLT5C" "$S/want-colour"
+perl "$(dirname "$0")/stop_run.pl" INT "$S" env LC_ALL=C.UTF-8 wine "$WIN_BIN/ranklist.exe" \
+  >"$S/status" || fail "the run did not reach its bulletin write"
+expect_file_bytes "$S/BLT5" "$S/want-plain"
+expect_file_bytes "$S/BLT5C" "$S/want-colour"
+[ -z "$(ls -A "$S" | grep '^\.')" ] || fail "left beside: $(ls -A "$S" | grep '^\.' | tr '\n' ' ')"
+
+scenario "leftovers of ended processes are removed"
+# Beside files and sorter temporaries named with the id of a process that has ended go; those
+# of a process that runs (a node holding a file) stay, as does every other name.
+board "$S"
+: >"$S/A"
+: >"$S/B"
+hold A rwd ENDED
+release
+hold B rwd LIVE
+ended=$(tr -dc 0-9 <"$S/ENDED")
+live=$(tr -dc 0-9 <"$S/LIVE")
+[ -n "$ended" ] && [ -n "$live" ] && [ "$ended" != "$live" ] || fail "process ids: $ended $live"
+for name in ".BLT5.$ended.0" ".BLT5C.$ended.7" ".QSORT.$ended.Zq3"; do : >"$S/$name"; done
+kept=(".BLT5.$live.0" ".QSORT.$live.Zq3" ".BLT5.$ended.x" ".BLT5.$ended" ".QSORT-$ended")
+for name in "${kept[@]}"; do : >"$S/$name"; done
+wrun "$S"
+expect_status 0 $?
+release
+want=$(printf '%s\n' "${kept[@]}" | sort)
+[ "$(ls -A "$S" | grep '^\.' | sort)" = "$want" ] || fail "left: $(ls -A "$S" | grep '^\.' | tr '\n' ' ')"
 
 scenario "a drive letter on a relative path of another drive"
 # C:USERS.DAT, run from Z:, is USERS.DAT in the current folder of drive C (set by cmd's cd).

@@ -53,12 +53,13 @@ nrun() {
   (cd "$1" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" >"$1/out" 2>"$1/err")
 }
 
-# hold FILE SHARING: starts hold_file.exe on $S/FILE and waits until it holds it; release
-# ends it and leaves what it read through its handle in $S/held.
+# hold FILE SHARING [ID_FILE]: starts hold_file.exe on $S/FILE and waits until it holds it
+# (its Windows process id in $S/ID_FILE when given); release ends it and leaves what it read
+# through its handle in $S/held.
 hold() {
   rm -f "$S/go"
   mkfifo "$S/go"
-  (cd "$S" && exec env LC_ALL=C.UTF-8 wine "$WIN_BIN/hold_file.exe" "$1" "$2" <"$S/go" >"$S/held") &
+  (cd "$S" && exec env LC_ALL=C.UTF-8 wine "$WIN_BIN/hold_file.exe" "$@" <"$S/go" >"$S/held") &
   HOLDER=$!
   exec 3>"$S/go"
   for _ in $(seq 100); do
