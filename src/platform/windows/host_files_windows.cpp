@@ -469,6 +469,12 @@ class WindowsFiles : public HostFiles {
     }
   }
 
+  // Windows trusts what it finds. A symbolic link needs a privilege that a user who may only
+  // write into the board's folder does not hold, and a hard link one that he may write the
+  // file it names; who else "may write" a folder is a matter of its access list, not of an
+  // owner and mode bits, and answering it would mean weighing that list for every other
+  // account. What this leaves open: a junction (a folder's reparse point, which any user who
+  // may write a folder can make) put on the way to a file by such a user.
   bool trusted(const std::string& path, Trust what) override {
     static_cast<void>(path);
     static_cast<void>(what);
