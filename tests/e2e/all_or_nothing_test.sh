@@ -39,26 +39,33 @@ expect_status 0 "$RC"
 CLEAN=$S
 cmp -s "$S/one/BLT5" "$S/two/BLT5" && fail "the two boards rank alike"
 
-# A sorter on PATH ahead of the bundled one that marks its start and takes its time.
+# A sorter on PATH ahead of the bundled one that takes its input, marks that,
+# waits SORT_BEFORE seconds, puts its result in place and waits SORT_AFTER more.
 SLOW=$SCRATCH/slow-sorter
 mkdir -p "$SLOW"
 cat >"$SLOW/QSORT" <<EOF
 #!/bin/sh
+cp "\$1" "\$1.\$\$"
 : >started
-sleep 0.3
-exec "$REAL_BIN/QSORT" "\$@"
+sleep "\${SORT_BEFORE:-0}"
+"$REAL_BIN/QSORT" "\$1.\$\$" "\$2" && mv "\$1.\$\$" "\$1"
+sleep "\${SORT_AFTER:-0}"
 EOF
 chmod 755 "$SLOW/QSORT"
 
 # ranklist killed with SIGKILL while its sorter runs, and at once a run of the
 # same folder with the other user file: the sorter still holds the folder, so
-# the second run waits for it and ranks its own board.
+# the second run waits for it and ranks its own board. (Were the folder free,
+# the killed run's sorter would put its result in place while the second run
+# waits after its own first sort, and the second run would rank the first
+# board.)
 scenario "a sorter outliving a killed run holds the folder"
 cp "$CLEAN/one/ONE.DAT" "$CLEAN/two/TWO.DAT" "$S/"
 for try in 1 2 3; do
   cp "$CLEAN/one/RANKLIST.CFG" "$S/RANKLIST.CFG"
   rm -f "$S/started" "$S/BLT5" "$S/BLT5C"
-  (cd "$S" && exec env PATH="$SLOW:/usr/bin:/bin" "$REAL_BIN/ranklist" >/dev/null 2>&1 </dev/null) &
+  (cd "$S" && exec env PATH="$SLOW:/usr/bin:/bin" SORT_BEFORE=0.4 "$REAL_BIN/ranklist" \
+    >/dev/null 2>&1 </dev/null) &
   first=$!
   for _ in $(seq 500); do [ -e "$S/started" ] && break; sleep 0.01; done
   [ -e "$S/started" ] || fail "try $try: the sorter never started"
@@ -66,7 +73,7 @@ for try in 1 2 3; do
   wait "$first" 2>/dev/null
   # Rewritten in place, as a sysop's editor may: the same file, so the same lock.
   cat "$CLEAN/two/RANKLIST.CFG" >"$S/RANKLIST.CFG"
-  run_in "$S" PATH="$SLOW:/usr/bin:/bin"
+  run_in "$S" PATH="$SLOW:/usr/bin:/bin" SORT_AFTER=0.8
   expect_status 0 "$RC"
   expect_file_bytes "$S/BLT5" "$CLEAN/two/BLT5"
   expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"

@@ -199,10 +199,12 @@ TEST(FileTable, WholeReplacementsGoInPlaceTogetherAtTheLastClose) {
   EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"NEW", "OLD"}));
 }
 
-// The host's calls, with writes that fail once `full` is set.
+// The host's calls, with writes that fail once `full` is set, and room that cannot be
+// reserved once `full` or `noRoom` is.
 class FillingHost : public HostFiles {
  public:
   bool full = false;
+  bool noRoom = false;
   HostHandle openForReading(const std::string& p, Location l) override {
     return host_->openForReading(p, l);
   }
@@ -220,7 +222,7 @@ class FillingHost : public HostFiles {
   }
   void discard(const std::string& b) override { host_->discard(b); }
   void reserve(HostHandle f, std::uint64_t size, Location l) override {
-    if (full && size > 0) throw RunFailure(FailureCode::kDiskFull, l);
+    if ((full || noRoom) && size > 0) throw RunFailure(FailureCode::kDiskFull, l);
     host_->reserve(f, size, l);
   }
   void overwrite(HostHandle f, std::string_view bytes, Location l) override {
@@ -248,8 +250,10 @@ class FillingHost : public HostFiles {
   void close(HostHandle f, Location l) override { host_->close(f, l); }
   void release(HostHandle f) override { host_->release(f); }
   std::optional<std::vector<std::string>> listFolder(const std::string& p, Location l) override {
+    ++listings;
     return host_->listFolder(p, l);
   }
+  int listings = 0;
   HostEntry entry(const std::string& p) override { return host_->entry(p); }
   std::string absoluteDirectory(const std::string& d) override {
     return host_->absoluteDirectory(d);
@@ -296,6 +300,92 @@ TEST(FileTable, AFailedOrAbandonedGroupLeavesTheOldFiles) {
     EXPECT_EQ(readFile(dir / "COLOUR"), "old colour");
     EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"COLOUR", "PLAIN"}));
   }
+}
+
+// A member written in place waits for the members written beside: nothing of it changes
+// until they are complete, and a disk without room for its text leaves every old file.
+TEST(FileTable, AnInPlaceMemberIsWrittenLastAndOnlyWithRoomForIt) {
+  SKIP_WITHOUT_POSIX("symbolic links");
+#ifndef _WIN32
+  for (bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room" : "no room");
+    ScratchDir dir;
+    writeFile(dir / "TARGET", "old target");
+    std::filesystem::create_symlink(dir / "TARGET", dir / "LINK");
+    writeFile(dir / "PLAIN", "old plain");
+    auto owned = std::make_unique<FillingHost>();
+    FillingHost& host = *owned;
+    FileTable files(dir.path(), std::move(owned));
+    files.openOutput(1, "LINK", Location{}, Replace::kWhole);
+    files.openOutput(2, "PLAIN", Location{}, Replace::kWhole);
+    files.write(1, "new target, longer than the old", Location{});
+    files.write(2, "new plain", Location{});
+    files.close(1, Location{});
+    EXPECT_EQ(readFile(dir / "TARGET"), "old target");
+    host.noRoom = !room;  // the beside file is written out; only the room is missing
+    if (room) {
+      files.close(2, Location{});
+      EXPECT_EQ(readFile(dir / "TARGET"), "new target, longer than the old");
+      EXPECT_EQ(readFile(dir / "PLAIN"), "new plain");
+    } else {
+      EXPECT_RUN_FAILURE(files.close(2, Location{}), FailureCode::kDiskFull);
+      EXPECT_EQ(readFile(dir / "TARGET"), "old target");
+      EXPECT_EQ(readFile(dir / "PLAIN"), "old plain");
+    }
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{"LINK", "PLAIN", "TARGET"}));
+  }
+#endif
+}
+
+// The inputs the table read (and the lock's file) are never an output, under any name;
+// a file the run wrote itself (the work file, read back) may be written again.
+TEST(FileTable, TheRunsInputsAreNeverOutputs) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "cfg");
+  writeFile(dir / "USERS.DAT", "users");
+  writeFile(dir / "LOCKED", "lock");
+  FileTable files(dir.path());
+  files.holdLock("LOCKED", Location{});
+  files.openInput(1, "RANKLIST.CFG", Location{});
+  files.close(1, Location{});
+  files.openRecords(1, "USERS.DAT", Location{});
+  files.close(1, Location{});
+  files.openRecords(1, "MADE.DAT", Location{});  // a missing user file, made by the open
+  files.close(1, Location{});
+  for (const char* name : {"ranklist.cfg", "USERS.DAT", "LOCKED", "MADE.DAT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_RUN_FAILURE(files.openOutput(3, name, Location{}), FailureCode::kFileAlreadyOpen);
+    EXPECT_TRUE(files.isInUse(files.resolve(name, Location{})));
+  }
+  files.openOutput(3, "WORK", Location{});
+  files.close(3, Location{});
+  files.openInput(1, "WORK", Location{});
+  files.close(1, Location{});
+  files.openOutput(3, "WORK", Location{});
+  files.close(3, Location{});
+  EXPECT_EQ(readFile(dir / "RANKLIST.CFG"), "cfg");
+  EXPECT_EQ(readFile(dir / "USERS.DAT"), "users");
+  EXPECT_EQ(readFile(dir / "LOCKED"), "lock");
+#ifndef _WIN32
+  // A second name of an input is that input.
+  std::filesystem::create_hard_link(dir / "USERS.DAT", dir / "ALIAS");
+  EXPECT_RUN_FAILURE(files.openOutput(3, "ALIAS", Location{}), FailureCode::kFileAlreadyOpen);
+#endif
+}
+
+// Each name is looked for on the host once; later opens of it use what was found.
+TEST(FileTable, ANameIsFoundOnce) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "cfg");
+  auto owned = std::make_unique<FillingHost>();
+  FillingHost& host = *owned;
+  FileTable files(dir.path(), std::move(owned));
+  files.holdLock("RANKLIST.CFG", Location{});
+  const int once = host.listings;
+  files.openInput(1, "RANKLIST.CFG", Location{});
+  files.close(1, Location{});
+  files.resolve("RANKLIST.CFG", Location{});
+  EXPECT_EQ(host.listings, once);
 }
 
 // A link, a second name, another owner's or a read-only file is written in place.
