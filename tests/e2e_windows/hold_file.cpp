@@ -1,7 +1,7 @@
-// hold_file FILE SHARING: opens FILE for reading as another program on the board would
-// (SHARING: any of r, w, d for read, write and delete sharing; "-" for none), prints "held",
-// waits for the end of its input, then prints what it reads through that same handle and
-// exits. The end-to-end tests use it to hold the work file open while QSORT replaces it.
+// hold_file FILE SHARING [ID_FILE]: opens FILE for reading as another program on the board
+// would (SHARING: any of r, w, d for read, write and delete sharing; "-" for none), writes its
+// process id to ID_FILE when given, prints "held", waits for the end of its input, then prints
+// what it reads through that same handle and exits. The end-to-end tests use it to hold the work file open while QSORT replaces it.
 
 #include <fcntl.h>
 #include <io.h>
@@ -13,8 +13,8 @@
 
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
-  if (argc != 3) {
-    std::fputs("usage: hold_file FILE SHARING\n", stderr);
+  if (argc != 3 && argc != 4) {
+    std::fputs("usage: hold_file FILE SHARING [ID_FILE]\n", stderr);
     return 2;
   }
   DWORD share = 0;
@@ -26,6 +26,12 @@ int wmain(int argc, wchar_t** argv) {
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "hold_file: cannot open: error %lu\n", ::GetLastError());
     return 1;
+  }
+  if (argc == 4) {
+    FILE* id = _wfopen(argv[3], L"w");
+    if (id == nullptr) return 1;
+    std::fprintf(id, "%lu\n", ::GetCurrentProcessId());
+    std::fclose(id);
   }
   std::fputs("held\n", stdout);
   std::fflush(stdout);

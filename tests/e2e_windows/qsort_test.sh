@@ -23,25 +23,6 @@ left_temporaries() {
   find "$S" -maxdepth 1 -name '.QSORT-*' | wc -l
 }
 
-# hold FILE SHARING: starts hold_file.exe on $S/FILE and waits until it holds it; release
-# ends it and leaves what it read through its handle in $S/held.
-hold() {
-  rm -f "$S/go"
-  mkfifo "$S/go"
-  (cd "$S" && exec env LC_ALL=C.UTF-8 wine "$WIN_BIN/hold_file.exe" "$1" "$2" <"$S/go" >"$S/held") &
-  HOLDER=$!
-  exec 3>"$S/go"
-  for _ in $(seq 100); do
-    [ "$(head -c 5 "$S/held" 2>/dev/null)" = held ] && return 0
-    sleep 0.1
-  done
-  fail "hold_file did not take $1"
-}
-release() {
-  exec 3>&-
-  wait "$HOLDER"
-}
-
 scenario "the three passes, as the native QSORT sorts them"
 work_lines 3000 11 >"$S/USERTEMP.PRN"
 cp "$S/USERTEMP.PRN" "$S/native.prn"

@@ -3,29 +3,6 @@
 #   bash tests/e2e_windows/run_test.sh WINDOWS_BIN_DIR [NATIVE_BIN_DIR]
 source "$(dirname "$0")/wine_lib.sh" "$1" "${2:-}"
 
-# board DIR: a 500-user mkusers board in DIR with its configuration.
-board() {
-  mkdir -p "$1/BBS"
-  wine_run "$WIN_BIN/mkusers.exe" --count 500 --seed 7 "$1/BBS/USERS.DAT" || fail "mkusers.exe"
-  printf 'The Demo Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$1/RANKLIST.CFG"
-}
-
-# wrun DIR [SET...]: runs ranklist.exe in DIR, each SET ("NAME=value", or "NAME=" to remove it)
-# applied inside wine first, which sets COMSPEC and PATH of its own; keeps stdout and stderr
-# in DIR/out and DIR/err.
-wrun() {
-  local dir=$1 program sets=""
-  shift
-  program=$(winepath -w "${RANKLIST_EXE:-$WIN_BIN/ranklist.exe}" 2>/dev/null)
-  for set in "$@"; do sets+="set $set&& "; done
-  (cd "$dir" && wine_run cmd /C "$sets$program" >"$dir/out" 2>"$dir/err")
-}
-
-# nrun DIR: the native ranklist in DIR, with the bundled sorter on PATH.
-nrun() {
-  (cd "$1" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" >"$1/out" 2>"$1/err")
-}
-
 # same_run WIN NATIVE: the two boards hold the same bulletins, work file and output.
 same_run() {
   local file

@@ -2,8 +2,8 @@
 # *_test.sh script:   source "$(dirname "$0")/wine_lib.sh" "$1" "$2"
 # It sets WIN_BIN (the cross-built programs) and NATIVE_BIN (the native build's, or empty when
 # there is none: comparisons with it are then reported as not made), makes a scratch folder
-# (kept on failure), gives scenario, and the expect_ helpers and finish of the native
-# end-to-end tests (tests/e2e/expect.sh).
+# (kept on failure), gives scenario, board, wrun, nrun, hold and release, and the expect_
+# helpers and finish of the native end-to-end tests (tests/e2e/expect.sh).
 set -u
 export LC_ALL=C
 WIN_BIN=$(cd "${1:?usage: script WINDOWS_BIN_DIR [NATIVE_BIN_DIR]}" && pwd)
@@ -30,6 +30,49 @@ scenario() {
 wine_run() {
   LC_ALL=C.UTF-8 wine "$@"
 }
+# board DIR: a 500-user mkusers board in DIR with its configuration.
+board() {
+  mkdir -p "$1/BBS"
+  wine_run "$WIN_BIN/mkusers.exe" --count 500 --seed 7 "$1/BBS/USERS.DAT" || fail "mkusers.exe"
+  printf 'The Demo Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$1/RANKLIST.CFG"
+}
+
+# wrun DIR [SET...]: runs ranklist.exe in DIR, each SET ("NAME=value", or "NAME=" to remove it)
+# applied inside wine first, which sets COMSPEC and PATH of its own; keeps stdout and stderr
+# in DIR/out and DIR/err.
+wrun() {
+  local dir=$1 program sets=""
+  shift
+  program=$(winepath -w "${RANKLIST_EXE:-$WIN_BIN/ranklist.exe}" 2>/dev/null)
+  for set in "$@"; do sets+="set $set&& "; done
+  (cd "$dir" && wine_run cmd /C "$sets$program" >"$dir/out" 2>"$dir/err")
+}
+
+# nrun DIR: the native ranklist in DIR, with the bundled sorter on PATH.
+nrun() {
+  (cd "$1" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" >"$1/out" 2>"$1/err")
+}
+
+# hold FILE SHARING [ID_FILE]: starts hold_file.exe on $S/FILE and waits until it holds it
+# (its Windows process id in $S/ID_FILE when given); release ends it and leaves what it read
+# through its handle in $S/held.
+hold() {
+  rm -f "$S/go"
+  mkfifo "$S/go"
+  (cd "$S" && exec env LC_ALL=C.UTF-8 wine "$WIN_BIN/hold_file.exe" "$@" <"$S/go" >"$S/held") &
+  HOLDER=$!
+  exec 3>"$S/go"
+  for _ in $(seq 100); do
+    [ "$(head -c 5 "$S/held" 2>/dev/null)" = held ] && return 0
+    sleep 0.1
+  done
+  fail "hold_file did not take $1"
+}
+release() {
+  exec 3>&-
+  wait "$HOLDER"
+}
+
 # native_or_note: true when the native build is there to compare with; else says so.
 native_or_note() {
   [ -n "$NATIVE_BIN" ] && return 0

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/host_files.h"
+#include "platform/leftover_name.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/stop_cleanup.h"
 
@@ -91,26 +92,6 @@ void refuseFolder(int fd, Location location) {
     ::close(fd);
     throw RunFailure(FailureCode::kPathFileAccessError, location);
   }
-}
-
-// The process id in `name` when it is `prefix`, a decimal id, "." and a tail of the shape
-// `tail`; 0 otherwise.
-pid_t leftoverOwner(std::string_view name, std::string_view prefix, LeftoverTail tail) {
-  if (!name.starts_with(prefix)) return 0;
-  name.remove_prefix(prefix.size());
-  const std::size_t dot = name.find('.');
-  if (dot == 0 || dot == std::string_view::npos || dot > 9 || dot + 1 == name.size()) return 0;
-  long owner = 0;
-  for (char digit : name.substr(0, dot)) {
-    if (digit < '0' || digit > '9') return 0;
-    owner = owner * 10 + (digit - '0');
-  }
-  if (tail == LeftoverTail::kNumber) {
-    for (char digit : name.substr(dot + 1)) {
-      if (digit < '0' || digit > '9') return 0;
-    }
-  }
-  return static_cast<pid_t>(owner);
 }
 
 // Whether the process `pid` still runs. kill with no signal: ESRCH is a process that is
@@ -253,7 +234,7 @@ class PosixFiles : public HostFiles {
     if (listing == nullptr) return;
     while (const dirent* item = ::readdir(listing)) {
       const std::string_view name = item->d_name;
-      const pid_t owner = leftoverOwner(name, prefix, tail);
+      const auto owner = static_cast<pid_t>(leftoverOwner(name, prefix, tail));
       if (owner > 0 && !processRuns(owner)) {
         ::unlink((folder + "/" + std::string(name)).c_str());
       }

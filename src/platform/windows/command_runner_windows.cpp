@@ -33,6 +33,28 @@ std::wstring environmentBlock(const std::vector<std::string>& entries) {
   return block;
 }
 
+// The job that every command of the run is started in, made on first use and set to end its
+// processes when its last handle closes. The run holds that handle (never inherited) until it
+// ends, however it ends: the host closes it then, and the processor and the sorter it started
+// go with the run, so no sorter left running writes into the next run's work file. Null
+// where the host makes no job or will not nest one (a run started inside a job that refuses
+// it, as before Windows 8): the commands then run as before, without that guarantee.
+HANDLE runJob() {
+  static const HANDLE job = [] {
+    const HANDLE made = ::CreateJobObjectW(nullptr, nullptr);
+    if (made == nullptr) return HANDLE{nullptr};
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits)) {
+      ::CloseHandle(made);
+      return HANDLE{nullptr};
+    }
+    return made;
+  }();
+  return job;
+}
+
 std::wstring windowsFolder() {
   wchar_t folder[MAX_PATH];
   const UINT length = ::GetWindowsDirectoryW(folder, MAX_PATH);
@@ -96,13 +118,20 @@ void spawnAndWait(const ProcessStart& start, Location location) {
   // Without a program name, CreateProcessW looks for the quoted first word on PATH (after
   // the program's and the system folders), as COMSPEC asks; with one, it runs exactly it.
   const wchar_t* name = start.searchPath ? nullptr : program.c_str();
-  if (!::CreateProcessW(name, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), nullptr, &startup, &process)) {
+  // Started suspended, so that it is in the run's job before it can start anything itself.
+  const HANDLE job = runJob();
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (job != nullptr ? CREATE_SUSPENDED : 0);
+  if (!::CreateProcessW(name, line.data(), nullptr, nullptr, TRUE, flags, environment.data(),
+                        nullptr, &startup, &process)) {
     const DWORD error = ::GetLastError();
     throw RunFailure(error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY
                          ? FailureCode::kOutOfMemory
                          : FailureCode::kIllegalFunctionCall,
                      location);
+  }
+  if (job != nullptr) {
+    ::AssignProcessToJobObject(job, process.hProcess);
+    ::ResumeThread(process.hThread);
   }
   ::CloseHandle(process.hThread);
   // The exit status is never asked for; only the end of the child matters.

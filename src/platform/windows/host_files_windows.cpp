@@ -7,11 +7,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/leftover_name.h"
 #include "platform/windows/host_errors.h"
+#include "platform/windows/reserved_names.h"
+#include "platform/windows/stop_cleanup.h"
 #include "platform/windows/wide_text.h"
 
 namespace ranklist::platform {
@@ -38,6 +43,7 @@ bool isFolder(DWORD attributes) {
 HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, FailureCode missing,
                   FailureCode fallback, Location location) {
   const std::wstring name = wideFromCp437(path);
+  refuseReservedName(name, location);
   // A folder opens on no terms here; the program treats it as refused.
   if (isFolder(attributesOf(name))) throw RunFailure(FailureCode::kPathFileAccessError, location);
   const HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
@@ -66,38 +72,78 @@ bool replaceable(const std::wstring& name, DWORD attributes) {
   return oneName;
 }
 
-// Writes the bytes of the file `from` over the file `to` from its start and ends it there;
-// ERROR_SUCCESS, or the error that stopped it.
-DWORD copyOver(const std::wstring& from, const std::wstring& to) {
+std::uint64_t sizeOf(HANDLE file) {
+  LARGE_INTEGER size;
+  return ::GetFileSizeEx(file, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+bool setLength(HANDLE file, std::uint64_t length) {
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+// Copies the bytes [begin, end) of `source` to the same offsets of `target`; ERROR_SUCCESS, or
+// the error that stopped it (a write that takes less is a full disk).
+DWORD copyRange(HANDLE source, HANDLE target, std::uint64_t begin, std::uint64_t end) {
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (std::uint64_t at = begin; at < end;) {
+    OVERLAPPED from = {};
+    from.Offset = static_cast<DWORD>(at);
+    from.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED to = from;
+    const auto piece = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), end - at));
+    DWORD got = 0;
+    if (!::ReadFile(source, buffer.data(), piece, &got, &from)) return ::GetLastError();
+    if (got == 0) return ERROR_HANDLE_EOF;  // the file beside is shorter than it was
+    DWORD put = 0;
+    if (!::WriteFile(target, buffer.data(), got, &put, &to)) return ::GetLastError();
+    if (put != got) return ERROR_DISK_FULL;
+    at += got;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Writes the bytes of the file `from` over the file `to`, which keeps its name, links and
+// handles; ERROR_SUCCESS, or the error that stopped it. The room comes first: the part of the
+// new text past the old end is written there first, so that a full disk is met while the old
+// text is still whole (the file is then cut back to its old length, as it was); only then is
+// the rest written over the old text, which needs no more room, and the length set.
+DWORD writeOver(const std::wstring& from, const std::wstring& to) {
   const HANDLE source = ::CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (source == INVALID_HANDLE_VALUE) return ::GetLastError();
   const HANDLE target = ::CreateFileW(to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD error = target == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-  std::vector<char> buffer(std::size_t{1} << 16);
-  while (error == ERROR_SUCCESS) {
-    DWORD got = 0;
-    if (!::ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-      error = ::GetLastError();
-      break;
-    }
-    if (got == 0) {
-      if (!::SetEndOfFile(target)) error = ::GetLastError();
-      break;
-    }
-    DWORD put = 0;
-    if (!::WriteFile(target, buffer.data(), got, &put, nullptr)) {
-      error = ::GetLastError();
-    } else if (put != got) {
-      error = ERROR_DISK_FULL;
-    }
+  if (target == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(source);
+    return error;
   }
-  if (target != INVALID_HANDLE_VALUE && !::CloseHandle(target) && error == ERROR_SUCCESS) {
-    error = ::GetLastError();
+  const std::uint64_t newLength = sizeOf(source);
+  const std::uint64_t oldLength = sizeOf(target);
+  DWORD error = ERROR_SUCCESS;
+  if (newLength > oldLength) {
+    error = copyRange(source, target, oldLength, newLength);
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(target)) error = ::GetLastError();
+    if (error != ERROR_SUCCESS) setLength(target, oldLength);
   }
+  if (error == ERROR_SUCCESS) error = copyRange(source, target, 0, std::min(oldLength, newLength));
+  if (error == ERROR_SUCCESS && !setLength(target, newLength)) error = ::GetLastError();
+  if (!::CloseHandle(target) && error == ERROR_SUCCESS) error = ::GetLastError();
   ::CloseHandle(source);
   return error;
+}
+
+// Whether a process with the id `id` runs. One that has ended but whose handle someone still
+// holds is signalled; an id no process has is refused as a wrong parameter. Any other refusal
+// (another user's process) is a process that runs, whose files stay.
+bool processRuns(DWORD id) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool runs = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return runs;
 }
 
 class WindowsFiles : public HostFiles {
@@ -173,6 +219,7 @@ class WindowsFiles : public HostFiles {
                              Location location) override {
     beside.clear();
     const std::wstring name = wideFromCp437(path);
+    refuseReservedName(name, location);
     const DWORD attributes = attributesOf(name);
     if (attributes == INVALID_FILE_ATTRIBUTES || replaceable(name, attributes)) {
       const std::size_t slash = path.find_last_of("/\\");
@@ -186,35 +233,52 @@ class WindowsFiles : public HostFiles {
                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
           beside = candidate;
+          rememberBeside(wideFromCp437(candidate));
           return hostHandle(file);
         }
         if (::GetLastError() != ERROR_FILE_EXISTS) break;
       }
     }
-    // In place, as a plain open for writing, which also reports why nothing could be made.
-    return openForWriting(path, Replace::kTruncate, location);
+    // In place: opened as a plain open for writing would be (which also reports why nothing
+    // could be made beside it), created when missing, but with none of its bytes changed yet.
+    return hostHandle(openOrFail(path, GENERIC_WRITE, OPEN_ALWAYS, FailureCode::kPathNotFound,
+                                 FailureCode::kTooManyFiles, location));
   }
 
-  // ReplaceFileW keeps the old file's attributes and security; where there is no old file, a
-  // move. Where Windows refuses (a node holds the old bulletin open without delete sharing;
-  // wine refuses whenever it is open), the new bytes are written over the old file in place
-  // and the file beside removed.
+  // A move over the old name (the old file's hidden, system and archive marks kept), which a
+  // reader sees whole or not at all. Where Windows refuses it (a node holds the old bulletin
+  // open without delete sharing; wine refuses whenever it is open), the new bytes are written
+  // over the old file in place, its room reserved first, and the file beside removed.
+  // ReplaceFileW is not used: where it fails it may leave a file of its own behind (wine leaves
+  // an empty rf*.tmp at the drive's root).
   void putInPlace(const std::string& beside, const std::string& path, Location location) override {
     const std::wstring from = wideFromCp437(beside);
     const std::wstring to = wideFromCp437(path);
-    const bool exists = attributesOf(to) != INVALID_FILE_ATTRIBUTES;
-    const bool moved =
-        exists ? ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                nullptr, nullptr) != 0
-               : ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (moved) return;
-    const DWORD error = copyOver(from, to);
+    const DWORD old = attributesOf(to);
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) {
+      ::SetFileAttributesW(from.c_str(), old & kKept);
+    }
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      forgetBeside(from);
+      return;
+    }
+    DWORD error;
+    {
+      const InPlaceWrite writing;
+      error = writeOver(from, to);
+    }
     ::DeleteFileW(from.c_str());
+    forgetBeside(from);
     if (error != ERROR_SUCCESS)
       throwWindowsError(error, FailureCode::kPathFileAccessError, location);
   }
 
-  void discard(const std::string& beside) override { ::DeleteFileW(wideFromCp437(beside).c_str()); }
+  void discard(const std::string& beside) override {
+    const std::wstring name = wideFromCp437(beside);
+    ::DeleteFileW(name.c_str());
+    forgetBeside(name);
+  }
 
   // LockFileEx on a byte range far past the end of the file: readers and writers of its bytes
   // never meet it, and the lock goes with the handle or the process. The handle is not
@@ -240,7 +304,11 @@ class WindowsFiles : public HostFiles {
     }
   }
 
-  void release(HostHandle file) override { ::CloseHandle(handleOf(file)); }
+  void release(HostHandle file) override {
+    const std::int64_t old = forgetGrown(handleOf(file));
+    if (old >= 0) setLength(handleOf(file), static_cast<std::uint64_t>(old));
+    ::CloseHandle(handleOf(file));
+  }
 
   std::optional<std::vector<std::string>> listFolder(const std::string& path,
                                                      Location location) override {
@@ -269,9 +337,12 @@ class WindowsFiles : public HostFiles {
     return names;
   }
 
+  // A device's name is no file or folder here: it has no identity to compare, and the open
+  // refuses it.
   HostEntry entry(const std::string& path) override {
     HostEntry found;
     const std::wstring name = wideFromCp437(path);
+    if (namesDevice(name)) return found;
     const DWORD attributes = attributesOf(name);
     found.named = attributes != INVALID_FILE_ATTRIBUTES;
     if (!found.named) return found;
@@ -341,31 +412,79 @@ class WindowsFiles : public HostFiles {
     return bytes;
   }
 
-  // Appended for the all-or-nothing replacement and the trust rule (platform/host_files.h).
+  // The room is zeros written past the old end (a length set alone may be a sparse hole that
+  // promises nothing, as under wine), the old bytes untouched; a file so grown that is let go
+  // of without its new text gets its old length back.
   void reserve(HostHandle file, std::uint64_t size, Location location) override {
-    static_cast<void>(file);
-    static_cast<void>(size);
-    static_cast<void>(location);
+    const InPlaceWrite writing;
+    const HANDLE handle = handleOf(file);
+    const std::uint64_t old = sizeOf(handle);
+    if (size <= old) return;
+    const std::vector<char> zeros(std::min<std::uint64_t>(size - old, std::size_t{1} << 16));
+    for (std::uint64_t at = old; at < size;) {
+      OVERLAPPED to = {};
+      to.Offset = static_cast<DWORD>(at);
+      to.OffsetHigh = static_cast<DWORD>(at >> 32);
+      const auto piece = static_cast<DWORD>(std::min<std::uint64_t>(zeros.size(), size - at));
+      DWORD put = 0;
+      const bool wrote = ::WriteFile(handle, zeros.data(), piece, &put, &to) != 0;
+      const DWORD error = wrote ? ERROR_DISK_FULL : ::GetLastError();
+      if (!wrote || put == 0) {
+        setLength(handle, old);
+        throwWindowsError(error, FailureCode::kDiskFull, location);
+      }
+      at += put;
+    }
+    rememberGrown(handle, old);
   }
 
+  // Over the old text from its start (the room already there), then the exact length.
   void overwrite(HostHandle file, std::string_view bytes, Location location) override {
-    LARGE_INTEGER start = {};
-    if (!::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN)) {
-      throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
+    const InPlaceWrite writing;
+    const HANDLE handle = handleOf(file);
+    forgetGrown(handle);
+    std::uint64_t at = 0;
+    while (at < bytes.size()) {
+      OVERLAPPED to = {};
+      to.Offset = static_cast<DWORD>(at);
+      to.OffsetHigh = static_cast<DWORD>(at >> 32);
+      const auto piece = static_cast<DWORD>(std::min<std::uint64_t>(bytes.size() - at, kMaxPiece));
+      DWORD put = 0;
+      if (!::WriteFile(handle, bytes.data() + at, piece, &put, &to)) {
+        throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
+      }
+      if (put == 0) throw RunFailure(FailureCode::kDiskFull, location);
+      at += put;
     }
-    write(file, bytes, location);
-    if (!::SetEndOfFile(handleOf(file))) {
+    if (!setLength(handle, bytes.size())) {
       throwWindowsError(::GetLastError(), FailureCode::kPathFileAccessError, location);
     }
   }
 
   void removeLeftovers(const std::string& folder, std::string_view prefix,
                        LeftoverTail tail) override {
-    static_cast<void>(folder);
-    static_cast<void>(prefix);
-    static_cast<void>(tail);
+    std::optional<std::vector<std::string>> names;
+    try {
+      names = listFolder(folder, Location{});
+    } catch (const RunFailure&) {
+      return;
+    }
+    if (!names) return;
+    for (const std::string& name : *names) {
+      const std::uint32_t owner = leftoverOwner(name, prefix, tail);
+      // A file a node still holds without delete sharing simply stays.
+      if (owner != 0 && !processRuns(owner)) {
+        ::DeleteFileW(wideFromCp437(folder + "/" + name).c_str());
+      }
+    }
   }
 
+  // Windows trusts what it finds. A symbolic link needs a privilege that a user who may only
+  // write into the board's folder does not hold, and a hard link one that he may write the
+  // file it names; who else "may write" a folder is a matter of its access list, not of an
+  // owner and mode bits, and answering it would mean weighing that list for every other
+  // account. What this leaves open: a junction (a folder's reparse point, which any user who
+  // may write a folder can make) put on the way to a file by such a user.
   bool trusted(const std::string& path, Trust what) override {
     static_cast<void>(path);
     static_cast<void>(what);

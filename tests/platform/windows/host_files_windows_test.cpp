@@ -169,6 +169,73 @@ TEST(WindowsHostFiles, AFileWrittenBesideTakesThePlaceOfTheOldOneHoweverANodeHol
                        FILE_ATTRIBUTE_NORMAL);
 }
 
+// A file written in place: its room is reserved with the old text whole, and a file let go
+// of without its new text is as it was; the new text then ends it at its own length.
+TEST(WindowsHostFiles, ReservedRoomKeepsTheOldTextUntilTheNewIsWrittenOver) {
+  ScratchDir dir;
+  writeFile(dir / "BLT5", "the old bulletin");
+  auto host = makeHostFiles();
+  std::string beside = "unset";
+  ::CreateHardLinkW(std::filesystem::path(dir / "SECOND").wstring().c_str(),
+                    std::filesystem::path(dir / "BLT5").wstring().c_str(), nullptr);
+  HostHandle file = host->openReplacement(dir / "BLT5", beside, kHere);
+  ASSERT_TRUE(beside.empty());  // a second name: in place
+  host->reserve(file, 100000, kHere);
+  EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5").substr(0, 16), "the old bulletin");
+  EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5").size(), 100000u);
+  host->release(file);
+  EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5"), "the old bulletin");
+  file = host->openReplacement(dir / "BLT5", beside, kHere);
+  host->reserve(file, 20, kHere);
+  host->overwrite(file, "new text", kHere);
+  host->close(file, kHere);
+  EXPECT_EQ(ranklist::testing::readFile(dir / "BLT5"), "new text");
+  EXPECT_EQ(ranklist::testing::readFile(dir / "SECOND"), "new text");
+}
+
+// The id of a process that has ended; `kept` keeps its handle open (it is then ended but known).
+DWORD endedProcess(HANDLE* kept = nullptr) {
+  STARTUPINFOW start = {};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process = {};
+  std::wstring line = L"cmd.exe /c exit 0";
+  EXPECT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &start, &process));
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  ::CloseHandle(process.hThread);
+  if (kept != nullptr) {
+    *kept = process.hProcess;
+  } else {
+    ::CloseHandle(process.hProcess);
+  }
+  return process.dwProcessId;
+}
+
+// What processes that have ended left is removed; what a running process (this one) has, and
+// every name of another shape, stays.
+TEST(WindowsHostFiles, LeftoversOfEndedProcessesAreRemoved) {
+  ScratchDir dir;
+  HANDLE kept = nullptr;
+  const std::string dead = std::to_string(endedProcess());
+  const std::string known = std::to_string(endedProcess(&kept));
+  const std::string live = std::to_string(::GetCurrentProcessId());
+  const std::vector<std::string> gone = {".BLT5." + dead + ".0", ".BLT5." + known + ".12"};
+  std::vector<std::string> stay = {".BLT5." + live + ".0", ".BLT5." + dead + ".x",
+                                   ".BLT5." + dead, ".BLT5C." + dead + ".0", "BLT5"};
+  for (const std::string& name : gone) writeFile(dir / name, "left");
+  for (const std::string& name : stay) writeFile(dir / name, "kept");
+  auto host = makeHostFiles();
+  host->removeLeftovers(dir.path(), ".BLT5.", LeftoverTail::kNumber);
+  ::CloseHandle(kept);
+  auto names = *host->listFolder(dir.path(), kHere);
+  std::sort(names.begin(), names.end());
+  std::sort(stay.begin(), stay.end());
+  EXPECT_EQ(names, stay);
+  host->removeLeftovers(dir.path(), ".BLT5C.", LeftoverTail::kAny);
+  EXPECT_FALSE(std::filesystem::exists(dir / (".BLT5C." + dead + ".0")));
+  host->removeLeftovers(dir.path() + "/MISSING", ".BLT5.", LeftoverTail::kNumber);  // no failure
+}
+
 // The folder lock is a byte far past the end: the file's readers and writers never meet it,
 // and a second lock waits until the first is let go of.
 TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) {
