@@ -80,7 +80,7 @@ expect_whole() {
 # expect_no_sorter_files DIR: the sorter left no temporary file behind.
 expect_no_sorter_files() {
   local left
-  left=$(find "$1" -maxdepth 1 -name '.QSORT-*' | wc -l)
+  left=$(find "$1" -maxdepth 1 -name '.QSORT.*' | wc -l)
   [ "$left" = 0 ] || fail "the sorter left $left temporary file(s) in $1"
 }
 
@@ -326,12 +326,12 @@ for tenth in 1 3 5 7 9; do
   [ "$state" = "${STATES[0]}" ] || [ "$state" = "${STATES[1]}" ] ||
     fail "work file killed at $tenth/10 of the sort is neither old nor new"
   # A killed process cannot clean up: its temporary file may stay.
-  rm -f "$S"/.QSORT-*
+  rm -f "$S"/.QSORT.*
 done
 # sorter_writing: a temporary file of the sorter holds bytes.
 sorter_writing() {
   local file
-  for file in "$S"/.QSORT-*; do [ -s "$file" ] && return 0; done
+  for file in "$S"/.QSORT.*; do [ -s "$file" ] && return 0; done
   return 1
 }
 during=0
@@ -346,7 +346,7 @@ for try in $(seq 1 20); do
   [ "$state" = "${STATES[0]}" ] || [ "$state" = "${STATES[1]}" ] ||
     fail "work file killed while the sorter wrote is neither old nor new"
   sorter_writing && [ "$state" = "${STATES[0]}" ] && during=1
-  rm -f "$S"/.QSORT-*
+  rm -f "$S"/.QSORT.*
   [ "$during" = 1 ] && break
 done
 [ "$during" = 1 ] || fail "no kill landed while the sorter wrote its temporary file, in $try tries"
@@ -390,10 +390,10 @@ for pass in 1 2 3; do
     while kill -0 "$group" 2>/dev/null; do
       count_commands
       [ "$GIVEN" -gt "$pass" ] && break
-      [ "$GIVEN" = "$pass" ] && compgen -G "$S/run/.QSORT-*" >/dev/null && break
+      [ "$GIVEN" = "$pass" ] && compgen -G "$S/run/.QSORT.*" >/dev/null && break
       [ "$GIVEN" -lt "$pass" ] && sleep 0.01
     done
-    writing=$(compgen -G "$S/run/.QSORT-*" | wc -l)
+    writing=$(compgen -G "$S/run/.QSORT.*" | wc -l)
     kill -INT -- "-$group" 2>/dev/null
     wait "$group"
     RC=$?

@@ -154,4 +154,90 @@ work_file DAVE ERIN >"$S/want"
 expect_file_bytes "$S/Work/usertemp.PRN" "$S/want"
 [ "$(LC_ALL=C ls -A "$S/Work")" = "$(printf 'Usertemp.prn\nusertemp.PRN')" ] || fail "files left: $(ls -A "$S/Work")"
 
+scenario "links of another user in a folder others may write"
+# A link met while finding FILE (the name itself or a folder on the way) is followed only
+# when it belongs to the user running QSORT or to the owner of the folder holding it,
+# wherever others may write that folder. Only root can give a link to another user.
+if [ "$(id -u)" != 0 ]; then
+  echo "note: links of another user need root (chown -h); the refusals are not tried here" >&2
+else
+  mkdir "$S/outside"
+  # case: folder mode|folder owner|link owner|FILE|link to make (name=target)|expected status
+  for case in "0777|0|65534|USERTEMP.PRN|USERTEMP.PRN=../outside/REAL|1" \
+    "1777|0|65534|USERTEMP.PRN|USERTEMP.PRN=../outside/REAL|1" \
+    "0770|0|65534|USERTEMP.PRN|USERTEMP.PRN=../outside/REAL|1" \
+    "0777|0|65534|sub/USERTEMP.PRN|sub=../outside|1" \
+    "0777|0|0|USERTEMP.PRN|USERTEMP.PRN=../outside/REAL|0" \
+    "1777|65534|65534|USERTEMP.PRN|USERTEMP.PRN=../outside/REAL|0" \
+    "0755|0|65534|USERTEMP.PRN|USERTEMP.PRN=../outside/REAL|0" \
+    "0777|0|0|sub/USERTEMP.PRN|sub=../outside|0"; do
+    IFS='|' read -r mode owner linker file link want <<<"$case"
+    rm -rf "$S/board"
+    mkdir "$S/board"
+    work_file DAVE ERIN >"$S/outside/REAL"
+    cp "$S/outside/REAL" "$S/outside/USERTEMP.PRN"
+    before=$(stat -c %i "$S/outside/REAL"):$(stat -c %i "$S/outside/USERTEMP.PRN")
+    ln -s "${link#*=}" "$S/board/${link%%=*}"
+    chown -h "$linker" "$S/board/${link%%=*}"
+    chown "$owner" "$S/board"
+    chmod "$mode" "$S/board"
+    (cd "$S/board" && "$BIN/QSORT" "$file" /-1:5 >"$S/out" 2>"$S/err")
+    rc=$?
+    [ "$rc" = "$want" ] || fail "$case: exit status $rc, expected $want"
+    target=$S/outside/REAL
+    [ "${link%%=*}" = sub ] && target=$S/outside/USERTEMP.PRN
+    if [ "$want" = 0 ]; then
+      work_file ERIN DAVE >"$S/want"
+      expect_bytes "$S/err" ''
+    else
+      work_file DAVE ERIN >"$S/want"
+      expect_bytes "$S/err" '%s\n' "QSORT: $file: not following $(cd "$S/board" && pwd -P)/${link%%=*}, a link of another user in a folder others may write"
+      [ "$(stat -c %i "$S/outside/REAL"):$(stat -c %i "$S/outside/USERTEMP.PRN")" = "$before" ] ||
+        fail "$case: a file behind the refused link was replaced"
+    fi
+    expect_file_bytes "$target" "$S/want"
+    [ "$(ls -A "$S/board")" = "${link%%=*}" ] || fail "$case: files left: $(ls -A "$S/board")"
+    [ "$(ls -A "$S/outside")" = "$(printf 'REAL\nUSERTEMP.PRN')" ] || fail "$case: files left: $(ls -A "$S/outside")"
+  done
+fi
+
+scenario "the temporary file cannot be written"
+# A file size limit stops the write of the new version part-way: FILE stays as it was, byte
+# for byte, and the part written goes. With SIGXFSZ ignored by the caller and with its
+# default action alike (QSORT ignores it itself, so that the write fails instead).
+for _ in $(seq 1 600); do work_file ALICE BOB CAROL DAVE ERIN; done >"$S/before"
+mkdir "$S/limited"
+for ignore in yes no; do
+  cp "$S/before" "$S/limited/USERTEMP.PRN"
+  (
+    cd "$S/limited" || exit 99
+    [ "$ignore" = yes ] && trap '' XFSZ
+    ulimit -f 100
+    exec "$BIN/QSORT" USERTEMP.PRN /-1:5 >"$S/out" 2>"$S/err"
+  )
+  rc=$?
+  [ "$rc" = 1 ] || fail "SIGXFSZ ignored by the caller: $ignore: exit status $rc, expected 1"
+  expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: cannot write the temporary file: File too large\n'
+  expect_file_bytes "$S/limited/USERTEMP.PRN" "$S/before"
+  [ "$(ls -A "$S/limited")" = USERTEMP.PRN ] || fail "files left: $(ls -A "$S/limited")"
+done
+# A full file system: a small one of its own, where the mount namespace allows one.
+if [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+  mkdir "$S/full"
+  unshare --mount --propagation private bash -c '
+    mount -t tmpfs -o size=400k tmpfs "$1/full" || exit 98
+    cp "$1/before" "$1/full/USERTEMP.PRN"
+    (cd "$1/full" && "$2/QSORT" USERTEMP.PRN /-1:5 >"$1/out" 2>"$1/err")
+    echo $? >"$1/status"
+    cmp -s "$1/full/USERTEMP.PRN" "$1/before" && echo same >"$1/kept"
+    ls -A "$1/full" >"$1/left"
+    umount "$1/full"' _ "$S" "$BIN"
+  expect_bytes "$S/status" '1\n'
+  expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: cannot write the temporary file: No space left on device\n'
+  expect_bytes "$S/kept" 'same\n'
+  expect_bytes "$S/left" 'USERTEMP.PRN\n'
+else
+  echo "note: no mount namespace here (needs root); the full file system is not tried" >&2
+fi
+
 finish

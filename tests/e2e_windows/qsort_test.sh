@@ -20,7 +20,7 @@ wsort() {
 
 # left_temporaries: the temporary files QSORT left in $S.
 left_temporaries() {
-  find "$S" -maxdepth 1 -name '.QSORT-*' | wc -l
+  find "$S" -maxdepth 1 -name '.QSORT.*' | wc -l
 }
 
 scenario "the three passes, as the native QSORT sorts them"

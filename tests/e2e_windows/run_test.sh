@@ -7,7 +7,7 @@ source "$(dirname "$0")/wine_lib.sh" "$1" "${2:-}"
 same_run() {
   local file
   for file in BLT5 BLT5C USERTEMP.PRN out err; do expect_file_bytes "$1/$file" "$2/$file"; done
-  [ -z "$(find "$1" -maxdepth 1 -name '.QSORT-*')" ] || fail "temporary files left in $1"
+  [ -z "$(find "$1" -maxdepth 1 -name '.QSORT.*')" ] || fail "temporary files left in $1"
 }
 
 scenario "a complete run as the native build's"

@@ -42,6 +42,8 @@ struct FileContents {
 // The file that `path` names, found as ranklist finds its files: each component is the entry
 // of exactly that name, else one that equals it without regard to letter case (name_match.h);
 // symbolic links are followed to their target (which the sort replaces, leaving the link).
+// On POSIX hosts a link in a folder that anyone but its owner may write is followed only when
+// it belongs to the user running the sort or to that folder's owner, else IoError.
 std::string findFile(const std::string& path);
 
 // The bytes of the regular file at `path` (from findFile), read with up to `threads` threads
@@ -50,6 +52,13 @@ std::string findFile(const std::string& path);
 // any ReplacementFile, prints one line and exits with the file-error status.
 FileContents readWholeFile(const std::string& path, unsigned threads);
 
+// The start of the name of a temporary file of the process `pid`: ".QSORT.<pid>." in decimal,
+// then a suffix that makes it unique. ranklist removes files of exactly this shape whose
+// process no longer runs (one killed outright), so the pid must be the sorter's own.
+inline std::string temporaryNamePrefix(std::uint64_t pid) {
+  return ".QSORT." + std::to_string(pid) + ".";
+}
+
 // A new version of a file, built in a temporary file next to it. Until commit() succeeds
 // the original file is untouched; if commit() is never reached, the destructor removes the
 // temporary file, and so does a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT; Ctrl-C or
@@ -57,7 +66,8 @@ FileContents readWholeFile(const std::string& path, unsigned threads);
 // handlers that remove its temporary file know one name, process-wide.
 class ReplacementFile {
  public:
-  // Creates the temporary file in the folder of `target`, with the attributes `kept`.
+  // Creates the temporary file, named temporaryNamePrefix(this process's id) and a unique
+  // suffix, in the folder of `target`, with the attributes `kept`.
   ReplacementFile(const std::string& target, const KeptAttributes& kept);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "file_io.h"
@@ -88,6 +89,23 @@ TEST_F(QsortWindowsReplaceTest, HeldWithoutWriteSharingTheSortFailsAndLeavesTheF
   }
   ::CloseHandle(reader);
   EXPECT_EQ(bytes(), "old\r\n");
+  EXPECT_EQ(entries(), 1);
+}
+
+// ranklist removes what a killed sorter left by this shape: ".QSORT.<pid>.<suffix>".
+TEST_F(QsortWindowsReplaceTest, TheTemporaryFileIsNamedWithThisProcessIdBesideFile) {
+  const FileContents contents = readWholeFile(target(), 1);
+  std::string temporary;
+  {
+    ReplacementFile out(target(), contents.kept);
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename() != "USERTEMP.PRN") temporary = entry.path().filename().string();
+    }
+  }
+  EXPECT_TRUE(std::regex_match(
+      temporary,
+      std::regex("\\.QSORT\\." + std::to_string(::GetCurrentProcessId()) + "\\.[A-Z0-9]{6}")))
+      << temporary;
   EXPECT_EQ(entries(), 1);
 }
 

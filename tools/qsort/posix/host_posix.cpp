@@ -141,6 +141,71 @@ void readWhole(int fd, std::size_t size, unsigned threads, FileContents& content
   }
 }
 
+// One component of the path still to walk. `fromFile`: written in FILE itself, so the lookup
+// rule for letter case applies; a link's target names its entries exactly. `restart`: the
+// first component of an absolute link target, which starts again from the root.
+struct Step {
+  std::string name;
+  bool fromFile;
+  bool restart;
+};
+
+// More links than this on one path is a loop, as the host itself counts.
+constexpr unsigned kMaxLinks = 40;
+
+// Puts the components of `text` on `steps`, so that its first is taken next.
+void pushSteps(std::vector<Step>& steps, const std::string& text, bool fromFile) {
+  std::vector<Step> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) parts.push_back(Step{text.substr(start, end - start), fromFile, false});
+    start = end + 1;
+  }
+  if (text.starts_with('/')) {
+    if (parts.empty()) parts.push_back(Step{".", fromFile, false});
+    parts.front().restart = true;
+  }
+  steps.insert(steps.end(), parts.rbegin(), parts.rend());
+}
+
+// The entry of `folder` that the lookup rule takes for `name` in other letters, if any.
+const std::string* entryInOtherLetters(const std::string& folder, const std::string& name) {
+  thread_local std::vector<std::string> entries;
+  entries.clear();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return nullptr;
+  while (const dirent* entry = ::readdir(dir)) entries.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return matchingEntry(name, entries);
+}
+
+// The trust rule for links: in a folder that anyone but its owner may write, a link is
+// followed only when it belongs to the user running the sort or to the folder's owner, so a
+// user who may only write into the board's folder cannot point FILE at a file elsewhere (the
+// rule Linux applies to sticky folders, here in every such folder).
+bool linkTrusted(const std::string& folder, const struct stat& link) {
+  struct stat holder;
+  if (::stat(folder.c_str(), &holder) != 0) fail("", errno);
+  if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
+}
+
+// What the link at `path` holds.
+std::string linkTarget(const std::string& path, const struct stat& info) {
+  std::string target(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+  for (;;) {
+    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    if (got < 0) fail("", errno);
+    if (static_cast<std::size_t>(got) < target.size()) {
+      target.resize(static_cast<std::size_t>(got));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
 }  // namespace
 
 void* allocateBig(std::size_t bytes) {
@@ -180,40 +245,52 @@ std::thread startWorkerThread(std::function<void()> body) {
 }
 
 std::string findFile(const std::string& path) {
-  // Each component as written where such an entry exists, else the entry the lookup rule
-  // picks from its folder's listing; a component that matches nothing is kept, and the open
-  // reports it.
-  std::string found = path.starts_with('/') ? "/" : "";
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty()) continue;
-    const std::string folder = found.empty() ? "." : found;
-    const std::string separator = found.empty() || found.ends_with('/') ? "" : "/";
-    std::string next = found + separator + component;
-    struct stat info;
-    if (component != "." && component != ".." && ::lstat(next.c_str(), &info) != 0 &&
-        errno == ENOENT) {
-      if (DIR* dir = ::opendir(folder.c_str())) {
-        std::vector<std::string> entries;
-        while (const dirent* entry = ::readdir(dir)) entries.emplace_back(entry->d_name);
-        ::closedir(dir);
-        if (const std::string* match = matchingEntry(component, entries)) {
-          next = found + separator + *match;
-        }
-      }
+  // Each component of FILE as written where such an entry exists, else the entry the lookup
+  // rule picks from its folder's listing; the components of a link's target are used as the
+  // link gives them. Every link met on the way is checked against the trust rule before it is
+  // followed. The result names no link: the file is then opened as found.
+  std::string found = "/";
+  if (!path.starts_with('/')) {
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) fail("", errno);
+    found = here;
+    ::free(here);
+  }
+  std::vector<Step> steps;  // what is left to walk, the next step last
+  pushSteps(steps, path, true);
+  unsigned links = 0;
+  while (!steps.empty()) {
+    const Step step = std::move(steps.back());
+    steps.pop_back();
+    if (step.restart) found = "/";
+    if (step.name == ".") continue;
+    if (step.name == "..") {
+      const std::size_t slash = found.rfind('/');
+      found.erase(slash == 0 || slash == std::string::npos ? 1 : slash);
+      continue;
     }
+    const std::string folder = found;
+    std::string next = (found == "/" ? "" : found) + "/" + step.name;
+    struct stat info;
+    if (::lstat(next.c_str(), &info) != 0) {
+      if (errno != ENOENT || !step.fromFile) fail("", errno);
+      if (const std::string* match = entryInOtherLetters(folder, step.name)) {
+        next = (found == "/" ? "" : found) + "/" + *match;
+      }
+      if (::lstat(next.c_str(), &info) != 0) fail("", errno);
+    }
+    if (S_ISLNK(info.st_mode)) {
+      if (++links > kMaxLinks) fail("", ELOOP);
+      if (!linkTrusted(folder, info)) {
+        throw IoError{"not following " + next + ", a link of another user in a folder others may write"};
+      }
+      pushSteps(steps, linkTarget(next, info), false);
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode) && (!steps.empty() || path.ends_with('/'))) fail("", ENOTDIR);
     found = std::move(next);
   }
-  if (path.ends_with('/')) found += '/';
-  char* resolved = ::realpath(found.empty() ? path.c_str() : found.c_str(), nullptr);
-  if (resolved == nullptr) fail("", errno);
-  std::string result(resolved);
-  ::free(resolved);
-  return result;
+  return found;
 }
 
 void ReleaseContents::operator()(char* bytes) const {
@@ -225,7 +302,8 @@ void ReleaseContents::operator()(char* bytes) const {
 }
 
 FileContents readWholeFile(const std::string& path, unsigned threads) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // The path from findFile names no link; one put there since is not followed.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) fail("", errno);
   FileContents contents;
   try {
@@ -244,8 +322,13 @@ FileContents readWholeFile(const std::string& path, unsigned threads) {
 }
 
 ReplacementFile::ReplacementFile(const std::string& target, const KeptAttributes& kept)
-    : target_(target), tempPath_(folderOf(target) + "/.QSORT-XXXXXX") {
+    : target_(target),
+      tempPath_(folderOf(target) + "/" + temporaryNamePrefix(static_cast<std::uint64_t>(::getpid())) +
+                "XXXXXX") {
   removeTemporaryOnStop();
+  // A file size limit then fails the write (EFBIG), which removes the temporary file, instead
+  // of ending the process by SIGXFSZ with the file left behind.
+  ::signal(SIGXFSZ, SIG_IGN);
   // No stop signal between the file's creation and the handlers knowing its name. The worker
   // threads have them blocked from their start (startWorkerThread), so this thread is the
   // only one that can take them.

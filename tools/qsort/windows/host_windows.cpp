@@ -104,7 +104,7 @@ std::string temporaryName(unsigned attempt) {
   std::uint64_t mix = static_cast<std::uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15ull ^
                       (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 20) ^ attempt;
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = ".QSORT-";
+  std::string name = temporaryNamePrefix(::GetCurrentProcessId());
   for (int i = 0; i < 6; ++i) {
     name.push_back(kLetters[mix % 36]);
     mix /= 36;
