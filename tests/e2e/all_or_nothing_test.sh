@@ -67,7 +67,7 @@ for try in 1 2 3; do
   (cd "$S" && exec env PATH="$SLOW:/usr/bin:/bin" SORT_BEFORE=0.4 "$REAL_BIN/ranklist" \
     >/dev/null 2>&1 </dev/null) &
   first=$!
-  for _ in $(seq 500); do [ -e "$S/started" ] && break; sleep 0.01; done
+  for _ in $(seq 3000); do [ -e "$S/started" ] && break; sleep 0.01; done
   [ -e "$S/started" ] || fail "try $try: the sorter never started"
   kill -KILL "$first"
   wait "$first" 2>/dev/null
@@ -86,7 +86,7 @@ make_board "$S" 1
 mkfifo "$S/BLT5"
 (cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out1" 2>&1 </dev/null) &
 first=$!
-for _ in $(seq 500); do grep -q 'Top Callers' "$S/out1" 2>/dev/null && break; sleep 0.01; done
+for _ in $(seq 3000); do grep -q 'Top Callers' "$S/out1" 2>/dev/null && break; sleep 0.01; done
 (cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out2" 2>&1 </dev/null) &
 second=$!
 sleep 1
@@ -153,7 +153,8 @@ for signal in INT TERM HUP QUIT; do
   (cd "$S" && ulimit -c 0 && exec env --default-signal PATH=/usr/bin:/bin "$REAL_BIN/ranklist" \
     >"$S/out" 2>&1 </dev/null) &
   run=$!
-  for _ in $(seq 500); do [ -n "$(leftovers "$S")" ] && break; sleep 0.01; done
+  # Waits up to 30 s: a loaded machine may take a while to reach the bulletins.
+  for _ in $(seq 3000); do [ -n "$(leftovers "$S")" ] && break; sleep 0.01; done
   [ -n "$(leftovers "$S")" ] || fail "the plain bulletin was never written beside"
   kill -"$signal" "$run"
   wait "$run"
@@ -179,7 +180,7 @@ live=$$
   exec sleep 30
 ) &
 holder=$!
-for _ in $(seq 500); do
+for _ in $(seq 3000); do
   [ -s "$S/zombie" ] && [ "$(cut -d' ' -f3 "/proc/$(cat "$S/zombie")/stat" 2>/dev/null)" = Z ] && break
   sleep 0.01
 done

@@ -111,11 +111,15 @@ if need chromium; then
   sandbox=()
   [ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
   mkdir "$S/profile"
-  timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run \
+  # Chromium makes its sockets in TMPDIR, whose path must stay short (a socket's name holds
+  # at most 107 bytes), so it gets a folder of its own in /tmp whatever TMPDIR is.
+  browser_tmp=$(mktemp -d /tmp/rl-chromium.XXXXXX)
+  TMPDIR=$browser_tmp timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
     --user-data-dir="$S/profile" "${sandbox[@]}" --dump-dom "file://$PAGE" \
     >"$S/dom.html" 2>"$S/chromium.err"
   expect_status 0 $?
+  rm -rf "$browser_tmp"
   sed -n '/<pre>/,/<\/pre>/p' "$S/dom.html" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' \
     -e 's/&gt;/>/g' -e 's/&quot;/"/g' -e "s/&#39;/'/g" -e 's/&nbsp;/\xc2\xa0/g' \
     -e 's/&amp;/\&/g' >"$S/shown.txt"
