@@ -8,6 +8,13 @@ fail() {
   echo "FAIL [$CURRENT]: $*" >&2
 }
 
+# cannot_run WHY: a check that this host or user cannot make; says so in the
+# output, and fails under CI (CI=true), where every check must run.
+cannot_run() {
+  echo "NOT RUN [$CURRENT]: $*"
+  [ "${CI:-}" != true ] || fail "could not run here: $*"
+}
+
 # expect_status WANT GOT
 expect_status() {
   [ "$1" = "$2" ] || fail "exit status $2, expected $1"

@@ -98,13 +98,6 @@ check_guarded() {
   done
 }
 
-# cannot_run WHY: a check that this host or user cannot make; says so in the
-# output, and fails under CI (CI=true), where every check must run.
-cannot_run() {
-  echo "NOT RUN [$CURRENT]: $*"
-  [ "${CI:-}" != true ] || fail "could not run here: $*"
-}
-
 # on_terminal [REDIRECTIONS]: runs $BIN/ranklist in $S on an 80x25 tmux pane
 # (with REDIRECTIONS, shell text such as "</dev/null", after it), waits for it
 # to end and leaves the pane as text ($S/screen.txt), with lines the terminal wrapped

@@ -58,13 +58,16 @@ HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, Fail
 constexpr DWORD kLockOffsetHigh = DWORD{1} << 30;
 
 // Whether the existing entry `name` may be replaced by another file under its name without
-// anyone but us noticing: a plain file with one name, not read-only, that we may write.
+// anyone but us noticing: a plain file with one name, not read-only, that we may write and
+// move away now. One that a node holds open without delete sharing cannot be moved away: it
+// is written in place, with the in-place members of its group (its room first, before any
+// file beside is put in place), not found out only at its move, after the others'.
 bool replaceable(const std::wstring& name, DWORD attributes) {
   constexpr DWORD kNotPlain =
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
   if ((attributes & kNotPlain) != 0) return false;
-  const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool oneName = ::GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;

@@ -1,0 +1,104 @@
+#!/bin/bash
+# A full disk while ranklist.exe puts its bulletins in place under wine, with the old colour
+# bulletin held open by a node (hold_file.exe), on a drive Y: that is a small tmpfs:
+#   bash tests/e2e_windows/full_disk_test.sh WINDOWS_BIN_DIR [NATIVE_BIN_DIR]
+# Each case runs in a mount namespace of its own, with a wine prefix of its own (a copy of the
+# shared one's registry, C: the shared C:, Y: the tmpfs) and so a wineserver of its own, which
+# opens the files itself and must see the mount.
+source "$(dirname "$0")/wine_lib.sh" "$1" "${2:-}"
+
+PAGE=4096
+# Bulletins of a board with a 7,000-character title: about 8.6 KB plain and 9.2 KB in colour,
+# three pages each, where the old ones hold one page each.
+title=$(head -c 7000 /dev/zero | tr '\0' 'T')
+
+scenario "the bulletins of a clean run"
+board "$S"
+printf '%s\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' "$title" >"$S/RANKLIST.CFG"
+wrun "$S"
+expect_status 0 $?
+CLEAN=$S
+for name in BLT5 BLT5C; do
+  [ "$(($(stat -c %s "$CLEAN/$name") / PAGE + 1))" = 3 ] || fail "$name is not three pages long"
+done
+
+# on_drive CASE_DIR FREE_PAGES SHARING, inside the namespace: mounts the drive (old bulletins
+# of one page each, the rest filled but FREE_PAGES), holds Y:\BLT5C with SHARING while the run
+# runs, and keeps what the drive holds afterwards in CASE_DIR (status, after-BLT5, after-BLT5C,
+# drive: every name on it).
+on_drive() {
+  local dir=$1 S=$1
+  mount -t tmpfs -o size=64k tmpfs "$dir/drive" || return 1
+  printf 'old plain\r\n' >"$dir/drive/BLT5"
+  printf 'old colour\r\n' >"$dir/drive/BLT5C"
+  dd if=/dev/zero of="$dir/drive/FILL" bs=$PAGE 2>/dev/null
+  truncate -s "-$(($2 * PAGE))" "$dir/drive/FILL"
+  hold 'Y:\BLT5C' "$3"
+  wrun "$dir"
+  echo $? >"$dir/status"
+  release
+  cp "$dir/drive/BLT5" "$dir/after-BLT5"
+  cp "$dir/drive/BLT5C" "$dir/after-BLT5C"
+  find "$dir/drive" -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ' >"$dir/drive-names"
+  wineserver -k
+}
+export -f on_drive wine_run wrun hold release fail
+export PAGE WIN_BIN FAILED
+
+# Each case: FREE_PAGES SHARING WANT, where WANT is "old" (status 61 at the final close, both
+# bulletins as they were), "new" (status 0, both the clean run's) or "colour-old" (status 61,
+# the colour bulletin as it was).
+#  - Held without delete sharing, the colour bulletin is written in place: its room (two more
+#    pages) is asked for before any rename, once the plain one (three pages) is written
+#    beside. With four pages free that room is missing: nothing new anywhere.
+#  - With six pages free it is there, and both are new (the node reads the new text through
+#    its handle). Had the colour one been written beside as well (three more pages) and over
+#    the old file only once the move was refused, the plain one would be new and the colour
+#    one old.
+#  - Held with delete sharing, wine still refuses the move of the beside file over an open
+#    file, and the colour bulletin is written over the old one then, after the plain one was
+#    put in place: its room is asked for first, and missing, the old text stays whole, with
+#    nothing left beside or at the drive's root.
+cases=("4 rw old" "6 rw new" "6 rwd colour-old")
+if [ "$(id -u)" != 0 ]; then
+  scenario "full disk while a held-open bulletin is written"
+  cannot_run "a mount namespace whose wineserver sees its tmpfs needs root here"
+  cases=()
+fi
+SHARED_PREFIX=$WINEPREFIX
+for case in "${cases[@]}"; do
+  read -r free sharing want <<<"$case"
+  scenario "full disk, $free pages free, the colour bulletin held with sharing $sharing"
+  mkdir -p "$S/BBS" "$S/drive" "$S/prefix/dosdevices"
+  cp "$CLEAN/BBS/USERS.DAT" "$S/BBS/"
+  printf '%s\r\nSysop\r\nY:\\BLT5\r\nBBS\\USERS.DAT\r\n' "$title" >"$S/RANKLIST.CFG"
+  cp "$SHARED_PREFIX"/*.reg "$SHARED_PREFIX/.update-timestamp" "$S/prefix/"
+  ln -s "$SHARED_PREFIX/drive_c" "$S/prefix/dosdevices/c:"
+  ln -s / "$S/prefix/dosdevices/z:"
+  ln -s "$S/drive" "$S/prefix/dosdevices/y:"
+  if ! WINEPREFIX="$S/prefix" CURRENT="$CURRENT" unshare --mount --propagation private \
+    bash -c 'on_drive "$@"' on_drive "$S" "$free" "$sharing"; then
+    fail "the drive could not be made"
+    continue
+  fi
+  findmnt --mountpoint "$S/drive" >/dev/null && fail "the drive is still mounted"
+  [ "$(cat "$S/drive-names")" = "BLT5 BLT5C FILL " ] || fail "on the drive: $(cat "$S/drive-names")"
+  case $want in
+    new)
+      expect_status 0 "$(cat "$S/status")"
+      expect_file_bytes "$S/after-BLT5" "$CLEAN/BLT5"
+      expect_file_bytes "$S/after-BLT5C" "$CLEAN/BLT5C"
+      { printf 'held\n' && cat "$CLEAN/BLT5C"; } >"$S/want-held"
+      expect_file_bytes "$S/held" "$S/want-held"
+      ;;
+    *)
+      expect_status 61 "$(cat "$S/status")"
+      tail -n 1 "$S/out" | grep -q $'^Disk full in module RANKLIST at address 0007:0001\r$' ||
+        fail "report: $(tail -n 1 "$S/out")"
+      expect_bytes "$S/after-BLT5C" 'old colour\r\n'
+      [ "$want" = colour-old ] || expect_bytes "$S/after-BLT5" 'old plain\r\n'
+      ;;
+  esac
+done
+
+finish
