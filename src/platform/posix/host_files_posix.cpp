@@ -19,7 +19,7 @@
 #include "platform/host_files.h"
 #include "platform/leftover_name.h"
 #include "platform/posix/host_errors_posix.h"
-#include "platform/posix/stop_cleanup.h"
+#include "platform/posix/stop_cleanup_posix.h"
 
 namespace ranklist::platform {
 

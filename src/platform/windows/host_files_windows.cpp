@@ -17,7 +17,7 @@
 #include "platform/letter_case.h"
 #include "platform/windows/host_errors_windows.h"
 #include "platform/windows/reserved_names.h"
-#include "platform/windows/stop_cleanup.h"
+#include "platform/windows/stop_cleanup_windows.h"
 #include "platform/windows/wide_text.h"
 
 namespace ranklist::platform {
