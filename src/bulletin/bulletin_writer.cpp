@@ -40,10 +40,10 @@ void writeColour(Output& out, std::size_t index) {
 void openBulletins(platform::FileTable& files, const config::Configuration& config) {
   const std::string& plainPath = config.bulletinPath;
   const std::string colourPath = plainPath + "C";
-  const platform::HostFile plain = files.resolve(plainPath, loc::kBulletinPlainName);
-  const platform::HostFile colour = files.resolve(colourPath, loc::kBulletinColourName);
+  const platform::ResolvedFile plain = files.resolve(plainPath, loc::kBulletinPlainName);
+  const platform::ResolvedFile colour = files.resolve(colourPath, loc::kBulletinColourName);
   // The table knows the run's inputs (the user file and the configuration).
-  if (platform::sameHostFile(plain, colour) || files.isInUse(plain) || files.isInUse(colour)) {
+  if (platform::sameResolvedFile(plain, colour) || files.isInUse(plain) || files.isInUse(colour)) {
     throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kBulletinSameFile);
   }
   // Both are replaced whole at the run's last close, so a node showing a bulletin meanwhile

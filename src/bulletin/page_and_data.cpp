@@ -18,16 +18,16 @@ constexpr int kExtraNumber = 3;
 // rendering: each is a file the run must not destroy or write twice.
 void refuseClashes(platform::FileTable& files, const ExtraFiles& extra,
                    const config::Configuration& config) {
-  std::vector<platform::HostFile> taken = {
+  std::vector<platform::ResolvedFile> taken = {
       files.resolve(config.bulletinPath, loc::kExtraSameFile),
       files.resolve(config.bulletinPath + "C", loc::kExtraSameFile),
       files.resolve(config.userFilePath, loc::kExtraSameFile),
       files.resolve(config::kConfigFileName, loc::kExtraSameFile)};
   for (const std::optional<std::string>& path : {extra.pagePath, extra.dataPath}) {
     if (!path) continue;
-    const platform::HostFile file = files.hostFile(*path);
-    for (const platform::HostFile& other : taken) {
-      if (platform::sameHostFile(file, other)) {
+    const platform::ResolvedFile file = files.lookUpHostPath(*path);
+    for (const platform::ResolvedFile& other : taken) {
+      if (platform::sameResolvedFile(file, other)) {
         throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kExtraSameFile);
       }
     }
@@ -54,8 +54,8 @@ void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                loc::kPageOpen, loc::kPageWrite);
   }
   if (extra.dataPath) {
-    writeWhole(files, *extra.dataPath, jsonData(config.boardTitle, date, rankings),
-               loc::kDataOpen, loc::kDataWrite);
+    writeWhole(files, *extra.dataPath, jsonData(config.boardTitle, date, rankings), loc::kDataOpen,
+               loc::kDataWrite);
   }
 }
 

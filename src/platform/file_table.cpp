@@ -30,7 +30,7 @@ class HostSource : public ByteSource {
 struct FileTable::Slot {
   SlotKind kind = SlotKind::kFree;
   HostHandle handle;
-  HostFile file;
+  ResolvedFile file;
   bool whole = false;  // opened with Replace::kWhole
   std::string beside;  // where it is written, when not in place
   std::unique_ptr<TextLineReader> reader;
@@ -60,7 +60,7 @@ FileTable::~FileTable() {
 
 void FileTable::holdLock(std::string_view path, Location location) {
   if (locked_) return;
-  HostFile file;
+  ResolvedFile file;
   try {
     file = resolve(path, location);
   } catch (const RunFailure&) {
@@ -71,7 +71,7 @@ void FileTable::holdLock(std::string_view path, Location location) {
   if (locked_) rememberInput(std::move(file));
 }
 
-HostFile FileTable::resolve(std::string_view path, Location location) {
+ResolvedFile FileTable::resolve(std::string_view path, Location location) {
   std::size_t note = 0;
   return resolveNoted(path, location, note);
 }
@@ -86,9 +86,9 @@ std::size_t FileTable::beginNote(Location location, std::string_view written) {
   return index;
 }
 
-HostFile FileTable::resolveNoted(std::string_view path, Location location, std::size_t& note) {
+ResolvedFile FileTable::resolveNoted(std::string_view path, Location location, std::size_t& note) {
   note = beginNote(location, path);
-  HostFile file;
+  ResolvedFile file;
   bool known = false;
   for (auto& [written, found] : found_) {
     if (written != path) continue;
@@ -110,27 +110,27 @@ HostFile FileTable::resolveNoted(std::string_view path, Location location, std::
   return file;
 }
 
-bool FileTable::isInUse(const HostFile& file) const {
+bool FileTable::isInUse(const ResolvedFile& file) const {
   for (const auto& slot : slots_) {
-    if (slot->kind != SlotKind::kFree && sameHostFile(slot->file, file)) return true;
+    if (slot->kind != SlotKind::kFree && sameResolvedFile(slot->file, file)) return true;
   }
-  for (const HostFile& input : inputs_) {
-    if (!sameHostFile(input, file)) continue;
+  for (const ResolvedFile& input : inputs_) {
+    if (!sameResolvedFile(input, file)) continue;
     bool ours = false;
-    for (const HostFile& output : written_) ours = ours || sameHostFile(output, input);
+    for (const ResolvedFile& output : written_) ours = ours || sameResolvedFile(output, input);
     if (!ours) return true;
   }
   return false;
 }
 
-void FileTable::rememberInput(HostFile file) {
+void FileTable::rememberInput(ResolvedFile file) {
   if (!file.exists) {
     const HostEntry made = host_->entry(file.path);
     file.exists = made.exists;
     file.volume = made.volume;
     file.index = made.index;
   }
-  for (HostFile& known : inputs_) {
+  for (ResolvedFile& known : inputs_) {
     if (known.path == file.path) {
       known = std::move(file);  // read again: its identity as it is now
       return;
@@ -167,7 +167,7 @@ bool FileTable::isOpen(int number) const {
 void FileTable::openInput(int number, std::string_view path, Location location, Trust trust) {
   Slot& slot = freeSlot(number, location);
   std::size_t note = 0;
-  HostFile file = resolveNoted(path, location, note);
+  ResolvedFile file = resolveNoted(path, location, note);
   if (trust == Trust::kEveryEntry && !host_->trusted(file.path, trust)) {
     notes_[note].trace.refusedFile = file.path;
     throw RunFailure(FailureCode::kPathFileAccessError, location);
@@ -186,7 +186,8 @@ void FileTable::openOutput(int number, std::string_view path, Location location,
   openOutput(number, resolve(path, location), location, replace);
 }
 
-void FileTable::openOutput(int number, const HostFile& file, Location location, Replace replace) {
+void FileTable::openOutput(int number, const ResolvedFile& file, Location location,
+                           Replace replace) {
   Slot& slot = freeSlot(number, location);
   const std::size_t note = beginNote(location, writtenAs(file));
   notes_[note].hostPath = file.path;
@@ -194,15 +195,15 @@ void FileTable::openOutput(int number, const HostFile& file, Location location, 
   openFound(slot, file, location, replace, note);
 }
 
-std::string FileTable::writtenAs(const HostFile& file) const {
+std::string FileTable::writtenAs(const ResolvedFile& file) const {
   for (const auto& [written, found] : found_) {
     if (found.path == file.path) return written;
   }
   return file.path;
 }
 
-HostFile FileTable::hostFile(const std::string& hostPath) const {
-  HostFile file;
+ResolvedFile FileTable::lookUpHostPath(const std::string& hostPath) const {
+  ResolvedFile file;
   file.path = host_->hostFilePath(hostPath, currentDirectory_);
   const HostEntry found = host_->entry(file.path);
   file.exists = found.exists;
@@ -215,12 +216,13 @@ void FileTable::openHostOutput(int number, const std::string& hostPath, Location
                                Replace replace) {
   Slot& slot = freeSlot(number, location);
   const std::size_t note = beginNote(location, hostPath);
-  HostFile file = hostFile(hostPath);
+  ResolvedFile file = lookUpHostPath(hostPath);
   notes_[note].hostPath = file.path;
   notes_[note].existed = file.exists;
   // The trust rule for every folder on the way and the name itself: a host path is not
   // found through the lookup, so it is asked here, from the root down.
-  for (std::size_t end = file.path.find_first_of("/\\", 1);; end = file.path.find_first_of("/\\", end + 1)) {
+  for (std::size_t end = file.path.find_first_of("/\\", 1);;
+       end = file.path.find_first_of("/\\", end + 1)) {
     const std::string entry = file.path.substr(0, end);
     if (!host_->trusted(entry, Trust::kLinks)) {
       notes_[note].trace.refusedLink = entry;
@@ -231,7 +233,7 @@ void FileTable::openHostOutput(int number, const std::string& hostPath, Location
   openFound(slot, std::move(file), location, replace, note);
 }
 
-void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace replace,
+void FileTable::openFound(Slot& slot, ResolvedFile file, Location location, Replace replace,
                           std::size_t note) {
   if (isInUse(file)) throw RunFailure(FailureCode::kFileAlreadyOpen, location);
   if (replace == Replace::kWhole) {
@@ -256,7 +258,7 @@ void FileTable::openFound(Slot& slot, HostFile file, Location location, Replace 
 void FileTable::openRecords(int number, std::string_view path, Location location) {
   Slot& slot = freeSlot(number, location);
   std::size_t note = 0;
-  HostFile file = resolveNoted(path, location, note);
+  ResolvedFile file = resolveNoted(path, location, note);
   slot.handle = host_->openForRecords(file.path, location);
   notes_[note].opened = true;
   rememberInput(file);

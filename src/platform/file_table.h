@@ -70,10 +70,10 @@ class FileTable {
   // Finds a path on the host without opening it; a path found before is not looked up
   // again (its identity is taken anew). "Path/File access error" for a link the trust rule
   // refuses.
-  HostFile resolve(std::string_view path, Location location);
+  ResolvedFile resolve(std::string_view path, Location location);
 
   // Whether `file` is one of the run's inputs, or open on any number.
-  bool isInUse(const HostFile& file) const;
+  bool isInUse(const ResolvedFile& file) const;
 
   // Waits for the exclusive lock of the existing file `path` and holds it as long as the
   // table lives (or the process, or what the run starts). Where the file is missing, not
@@ -91,7 +91,7 @@ class FileTable {
   void openOutput(int number, std::string_view path, Location location,
                   Replace replace = Replace::kTruncate);
   // The same for a file already found by `resolve`.
-  void openOutput(int number, const HostFile& file, Location location,
+  void openOutput(int number, const ResolvedFile& file, Location location,
                   Replace replace = Replace::kTruncate);
 
   // Removes the files beside `path` (in its folder) named `prefix`, a process id, "." and
@@ -106,7 +106,7 @@ class FileTable {
                       Replace replace = Replace::kTruncate);
 
   // What the host knows of a host path, without opening it.
-  HostFile hostFile(const std::string& hostPath) const;
+  ResolvedFile lookUpHostPath(const std::string& hostPath) const;
 
   // Opens a file of fixed records for reading (read-only on the host, so a
   // read-only file serves). A missing file, its folder existing, is created
@@ -150,14 +150,14 @@ class FileTable {
   // The note of `location`, begun afresh for `written`; its index in notes_.
   std::size_t beginNote(Location location, std::string_view written);
   // resolve, noting what was found (or met on the way) at `location`.
-  HostFile resolveNoted(std::string_view path, Location location, std::size_t& note);
+  ResolvedFile resolveNoted(std::string_view path, Location location, std::size_t& note);
   // The path as the run wrote it for a file found by `resolve` (else its host path).
-  std::string writtenAs(const HostFile& file) const;
+  std::string writtenAs(const ResolvedFile& file) const;
   struct Slot;
   Slot& slotFor(int number, Location location) const;
   Slot& freeSlot(int number, Location location);
   // Opens the found `file` for writing on `slot`, marking its note (notes_[note]) opened.
-  void openFound(Slot& slot, HostFile file, Location location, Replace replace,
+  void openFound(Slot& slot, ResolvedFile file, Location location, Replace replace,
                  std::size_t note);
   // A kWhole file written in place: its text waits in memory for the rest of its group.
   static bool heldInMemory(const Slot& slot);
@@ -177,7 +177,7 @@ class FileTable {
     std::string text;
   };
   // Remembers an opened input; takes its identity where it was only made by the open.
-  void rememberInput(HostFile file);
+  void rememberInput(ResolvedFile file);
   // Writes the in-place members of `group` (room first, for all), then renames the rest.
   void completeGroup(std::vector<Waiting>& group, Location location);
 
@@ -189,9 +189,9 @@ class FileTable {
   std::vector<Waiting> waiting_;
   bool replacementsFailed_ = false;
   std::vector<FileNote> notes_;
-  std::vector<std::pair<std::string, HostFile>> found_;  // each path as written, found once
-  std::vector<HostFile> inputs_;                         // read by the run
-  std::vector<HostFile> written_;                        // written by the run
+  std::vector<std::pair<std::string, ResolvedFile>> found_;  // each path as written, found once
+  std::vector<ResolvedFile> inputs_;                         // read by the run
+  std::vector<ResolvedFile> written_;                        // written by the run
 };
 
 // The next line of the file open for reading on `number` (platform/text_line.h).

@@ -140,19 +140,13 @@ class HostFiles {
   // The absolute form of a directory (as it is, when the host cannot resolve it).
   virtual std::string absoluteDirectory(const std::string& directory) = 0;
   // The directory a path starts in: its drive's root for an absolute path, else the current
-  // directory (on the drive written, where the host has drives). A host with one file system
-  // takes "/" or `currentDirectory` and lets the drive letter name nothing.
+  // directory (on the drive written, where the host has drives).
   virtual std::string startDirectory(char drive, bool absolute,
-                                     const std::string& currentDirectory) {
-    static_cast<void>(drive);
-    return absolute ? std::string("/") : currentDirectory;
-  }
+                                     const std::string& currentDirectory) = 0;
   // A host path as the user wrote it (not the path form), absolute: below `currentDirectory`
-  // where it is relative. A host with one file system knows only "/" as the start.
-  virtual std::string hostFilePath(const std::string& path, const std::string& currentDirectory) {
-    if (path.starts_with('/') || currentDirectory.empty()) return path;
-    return currentDirectory + (currentDirectory.ends_with('/') ? "" : "/") + path;
-  }
+  // where it is relative.
+  virtual std::string hostFilePath(const std::string& path,
+                                   const std::string& currentDirectory) = 0;
 };
 
 // The running host's file calls.

@@ -52,12 +52,13 @@ std::optional<std::string> findEntry(HostFiles& host, const std::string& directo
 
 }  // namespace
 
-HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::string& currentDirectory,
-                         Location location, PathTrace* trace) {
+ResolvedFile resolveHostPath(HostFiles& host, const PathForm& form,
+                             const std::string& currentDirectory, Location location,
+                             PathTrace* trace) {
   std::string directory = host.startDirectory(form.drive, form.absolute, currentDirectory);
   for (int step = 0; step < form.parentSteps; ++step) directory = parentOf(directory);
 
-  HostFile file;
+  ResolvedFile file;
   if (form.canonical.empty()) {
     file.path = directory;
   } else {
@@ -89,12 +90,13 @@ HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::strin
   return file;
 }
 
-HostFile resolveHostPath(HostFiles& host, std::string_view path,
-                         const std::string& currentDirectory, Location location, PathTrace* trace) {
+ResolvedFile resolveHostPath(HostFiles& host, std::string_view path,
+                             const std::string& currentDirectory, Location location,
+                             PathTrace* trace) {
   return resolveHostPath(host, toPathForm(path, location), currentDirectory, location, trace);
 }
 
-bool sameHostFile(const HostFile& a, const HostFile& b) {
+bool sameResolvedFile(const ResolvedFile& a, const ResolvedFile& b) {
   if (a.path == b.path) return true;
   return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
 }

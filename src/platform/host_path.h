@@ -20,7 +20,9 @@
 
 namespace ranklist::platform {
 
-struct HostFile {
+// Where a path resolved to: its host path, and the identity (volume and index) of the file
+// there when one exists. The host's file calls are HostFiles (platform/host_files.h).
+struct ResolvedFile {
   std::string path;  // absolute host path
   bool exists = false;
   std::uint64_t volume = 0;  // the identity of the file a link leads to, when it exists
@@ -39,16 +41,17 @@ struct PathTrace {
 // does not exist (noting its host path in `trace`, when one is given), and "Path/File
 // access error" when a link on the way (the final name included) is one the trust rule
 // refuses (HostFiles::trusted; noted in `trace` likewise).
-HostFile resolveHostPath(HostFiles& host, const PathForm& form, const std::string& currentDirectory,
-                         Location location, PathTrace* trace = nullptr);
+ResolvedFile resolveHostPath(HostFiles& host, const PathForm& form,
+                             const std::string& currentDirectory, Location location,
+                             PathTrace* trace = nullptr);
 
 // The path form followed by the host lookup.
-HostFile resolveHostPath(HostFiles& host, std::string_view path,
-                         const std::string& currentDirectory, Location location,
-                         PathTrace* trace = nullptr);
+ResolvedFile resolveHostPath(HostFiles& host, std::string_view path,
+                             const std::string& currentDirectory, Location location,
+                             PathTrace* trace = nullptr);
 
 // Two paths name the same file when their host paths are equal, or when both
 // exist and share their identity (device and inode on POSIX).
-bool sameHostFile(const HostFile& a, const HostFile& b);
+bool sameResolvedFile(const ResolvedFile& a, const ResolvedFile& b);
 
 }  // namespace ranklist::platform

@@ -7,10 +7,9 @@
 source "$(dirname "$0")/lib.sh" "$1"
 unset COMSPEC
 
-# make_board DIR SEED [USER_FILE]: a board of 300 generated users.
-make_board() {
-  "$BIN/mkusers" --count 300 --seed "$2" "$1/${3:-USERS.DAT}" || fail "mkusers failed"
-  printf 'Lock Board\r\nSysop\r\nBLT5\r\n%s\r\n' "${3:-USERS.DAT}" >"$1/RANKLIST.CFG"
+# lock_board DIR SEED [USER_FILE]: a board of 300 generated users.
+lock_board() {
+  make_board "$1" --count 300 --seed "$2" --users "${3:-USERS.DAT}" --title 'Lock Board'
 }
 
 # run_in DIR [NAME=VALUE...]: the real ranklist there (these scenarios signal it, so no
@@ -30,8 +29,8 @@ leftovers() {
 # The bulletins of the two boards the lock scenario swaps between, as clean runs make them.
 scenario "clean runs of two boards"
 mkdir "$S/one" "$S/two"
-make_board "$S/one" 1 ONE.DAT
-make_board "$S/two" 2 TWO.DAT
+lock_board "$S/one" 1 ONE.DAT
+lock_board "$S/two" 2 TWO.DAT
 run_in "$S/one"
 expect_status 0 "$RC"
 run_in "$S/two"
@@ -82,7 +81,7 @@ done
 # A FIFO as the plain bulletin holds a run inside its bulletin write until it
 # is read: meanwhile a second run of the folder must not start.
 scenario "the lock is held while a run is inside its bulletin write"
-make_board "$S" 1
+lock_board "$S" 1
 mkfifo "$S/BLT5"
 (cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out1" 2>&1 </dev/null) &
 first=$!
@@ -111,7 +110,7 @@ mkdir "$S/small"
 if ! "${NAMESPACE[@]}" mount -t tmpfs -o size=64k tmpfs "$S/small" 2>/dev/null; then
   cannot_run "no mount namespace for this user here ('${NAMESPACE[*]} mount' failed)"
 else
-  make_board "$S" 1
+  lock_board "$S" 1
   # A title of 3,000 characters makes each bulletin about 6 KB: more than the old text's page.
   title=$(printf 'T%.0s' $(seq 3000))
   printf '%s\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' "$title" >"$S/RANKLIST.CFG"
@@ -146,7 +145,7 @@ fi
 # nothing it wrote beside is left.
 for signal in INT TERM HUP QUIT; do
   scenario "SIG$signal while the bulletins are written"
-  make_board "$S" 1
+  lock_board "$S" 1
   printf 'old plain\r\n' >"$S/BLT5"
   cp "$S/BLT5" "$S/want"
   mkfifo "$S/BLT5C"
@@ -167,7 +166,7 @@ done
 # What processes that no longer run left beside the bulletins and the work file
 # is removed by the next run; a live process's files, and every other name, stay.
 scenario "leftovers of dead processes are removed"
-make_board "$S" 1
+lock_board "$S" 1
 sh -c 'exit 0' &
 dead=$!
 wait "$dead"
@@ -204,7 +203,7 @@ for name in "${kept[@]}"; do expect_exists "$S/$name"; done
 
 # Byte 31 in a path is refused like every byte below the blank.
 scenario "byte 31 in a path"
-make_board "$S" 1
+lock_board "$S" 1
 for entry in "US"$'\x1f'"ERS.DAT|BLT5|0004:0002" "USERS.DAT|BL"$'\x1f'"T5|0006:0001"; do
   IFS='|' read -r users bulletin location <<<"$entry"
   printf 'Board\r\nSysop\r\n%s\r\n%s\r\n' "$bulletin" "$users" >"$S/RANKLIST.CFG"

@@ -8,11 +8,9 @@ TITLE="The Test Board"
 HEADER="Top Callers         Calls Top Uploaders       Files  Top Downloaders     Files"
 CREDIT="                     Made by RANKLIST 1.0 (December 2026)                     "
 
-# make_board DIR BULLETIN_PATH: a 500-user board and its configuration.
-make_board() {
-  mkdir -p "$1/BBS"
-  "$BIN/mkusers" --count 500 --seed 7 "$1/BBS/USERS.DAT" || fail "mkusers failed"
-  printf '%s\r\nSysop\r\n%s\r\nBBS\\USERS.DAT\r\n' "$TITLE" "$2" >"$1/RANKLIST.CFG"
+# test_board DIR BULLETIN_PATH: a 500-user board and its configuration.
+test_board() {
+  make_board "$1" --count 500 --seed 7 --users BBS/USERS.DAT --title "$TITLE" --bulletin "$2"
 }
 
 # rule N1 TEE N2 TEE N3: box-drawing bytes, runs of C4 joined by tee bytes (octal escapes).
@@ -41,7 +39,7 @@ expect_report() {
 }
 
 scenario "complete run"
-make_board "$S" BLT5
+test_board "$S" BLT5
 guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
 # The title holds the local date, here on another day than UTC's: 14 hours
 # behind UTC before its noon, 14 ahead after.
@@ -128,7 +126,7 @@ expect_file_bytes "$SCRATCH/got.screen" "$SCRATCH/screen"
   fail "screen title: $(tail -n 21 "$S/out" | head -n 1)"
 
 scenario "plain bulletin on a full disk"
-make_board "$S" BLT5
+test_board "$S" BLT5
 ln -s /dev/full "$S/BLT5"
 guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
 (cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
@@ -139,7 +137,7 @@ expect_missing "$S/BLT5C"  # a failed run puts no bulletin in place
 check_guarded
 
 scenario "bulletin folder not writable"
-make_board "$S" 'OUT\BLT5'
+test_board "$S" 'OUT\BLT5'
 mkdir "$S/OUT"
 chmod 555 "$S/OUT"
 guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
@@ -151,7 +149,7 @@ expect_diagnosis "$SCRATCH/nobody.err"
 check_guarded
 
 scenario "bulletin path names the user file"
-make_board "$S" 'bbs\users.dat'
+test_board "$S" 'bbs\users.dat'
 guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
 (cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
 expect_status 55 $?

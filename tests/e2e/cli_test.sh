@@ -32,10 +32,8 @@ $(diff "$SCRATCH/before" "$SCRATCH/after")"
 }
 
 # A board folder after a run: configuration, user file, both bulletins, work file.
-make_board() {
-  mkdir -p "$S/BBS"
-  "$REAL_BIN/mkusers" --count 50 --seed 3 "$S/BBS/USERS.DAT"
-  printf 'Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$S/RANKLIST.CFG"
+run_board() {
+  make_board "$S" --count 50 --seed 3 --users BBS/USERS.DAT
   (cd "$S" && "$REAL_BIN/ranklist" >/dev/null </dev/null) || fail "the board's first run failed"
   expect_exists "$S/BLT5C"
   expect_exists "$S/USERTEMP.PRN"
@@ -45,7 +43,7 @@ make_board() {
 }
 
 scenario "ranklist --help, -h, /? in a board folder change no file"
-make_board
+run_board
 (cd "$S" && "$REAL_BIN/ranklist" --help >"$SCRATCH/help" 2>/dev/null </dev/null)
 [ "$(head -n 1 "$SCRATCH/help")" = "usage: ranklist [-C DIR] [--html FILE] [--json FILE]" ] ||
   fail "help begins: $(head -n 1 "$SCRATCH/help")"
@@ -59,7 +57,7 @@ for args in "--help" "-h" "/?" "/N1 --help" "-h --version" "x y /?"; do
 done
 
 scenario "ranklist --version in a board folder changes no file"
-make_board
+run_board
 printf 'ranklist 1.0\n%s' "$VERSION_TAIL" >"$SCRATCH/version"
 asks "$BIN/ranklist" "$SCRATCH/version" --version
 asks "$BIN/ranklist" "$SCRATCH/version" /N1 --version --help
@@ -75,7 +73,7 @@ done
 expect_missing "$S/USERTEMP.PRN"
 
 scenario "other arguments to ranklist are ignored"
-make_board
+run_board
 cp "$S/BLT5" "$SCRATCH/BLT5.before"
 (cd "$S" && "$BIN/ranklist" /N1 --verbose -? >/dev/null 2>&1 </dev/null)
 expect_status 0 $?
@@ -85,7 +83,7 @@ expect_file_bytes "$S/BLT5" "$SCRATCH/BLT5.before"
 # ranklist -C DIR from another folder: the same screen copy, bulletins and work file,
 # byte for byte, as a run inside DIR; the folder it was started in is not read or written.
 scenario "ranklist -C DIR ranks DIR as a run inside it"
-make_board
+run_board
 mkdir "$S/inside" "$S/other" "$S/elsewhere"
 mv "$S/BBS" "$S/RANKLIST.CFG" "$S/inside/"
 rm "$S"/BLT5* "$S/USERTEMP.PRN"

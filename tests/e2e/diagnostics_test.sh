@@ -5,33 +5,24 @@
 source "$(dirname "$0")/lib.sh" "$1"
 unset COMSPEC
 
-# A user record with NAME (31 bytes) and every other byte 0.
-named_record() {
-  printf '%-31.31s' "$1"
-  head -c 97 /dev/zero
-}
-
-# users FILE: 22 records, 15 of them qualifying: three names beginning with NEW (one of
+# users FILE: 22 records (each byte but the name 0), 15 of them qualifying: three names beginning with NEW (one of
 # them the board's top caller), two blank, two holding the excluded name "Sysop".
 users() {
   local i
   {
-    named_record "NEWTON HARRIS"
-    named_record "NEW USER"
-    named_record "NEWUSER"
-    named_record ""
-    named_record "    LEADING BLANKS"
-    named_record "Sysop"
-    named_record "Assistant Sysop"
-    for ((i = 1; i <= 15; i++)); do named_record "Caller $i"; done
+    user_record "NEWTON HARRIS" 0 0 0
+    user_record "NEW USER" 0 0 0
+    user_record "NEWUSER" 0 0 0
+    user_record "" 0 0 0
+    user_record "    LEADING BLANKS" 0 0 0
+    user_record "Sysop" 0 0 0
+    user_record "Assistant Sysop" 0 0 0
+    for ((i = 1; i <= 15; i++)); do user_record "Caller $i" 0 0 0; done
   } >"$1"
 }
 
 config() { printf "$@" >"$S/RANKLIST.CFG"; }
-board() {
-  "$REAL_BIN/mkusers" --count 50 --seed 5 "$S/USERS.DAT"
-  config 'Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n'
-}
+board() { make_board "$S" --count 50 --seed 5; }
 
 # Each case: NAME | SETUP (shell text run with $S made) | STATUS | REPORT MESSAGE | ADDRESS |
 # the stderr line, in which @ stands for the board folder's host path.

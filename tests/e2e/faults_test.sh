@@ -10,10 +10,10 @@ source "$(dirname "$0")/lib.sh" "$1"
 unset COMSPEC
 PASS_KEYS=(/-1:5 /-16:5 /-30:5)
 
-# make_board DIR COUNT [BULLETIN_PATH]: a generated board and its configuration.
-make_board() {
-  "$BIN/mkusers" --count "$2" --seed 11 "$1/USERS.DAT" || fail "mkusers failed"
-  printf 'Fault Board\r\nSysop\r\n%s\r\nusers.dat\r\n' "${3:-BLT5}" >"$1/RANKLIST.CFG"
+# fault_board DIR COUNT [BULLETIN_PATH]: a generated board and its configuration.
+fault_board() {
+  make_board "$1" --count "$2" --seed 11 --title 'Fault Board' --bulletin "${3:-BLT5}" \
+    --config-users users.dat
 }
 
 # run_in DIR [NAME=VALUE...]: runs ranklist there through RUNNER (nothing,
@@ -103,7 +103,7 @@ expect_outcome() {
 
 scenario "clean run of the board that the faults below spoil"
 BASE=$S
-make_board "$S" 500
+fault_board "$S" 500
 guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
 run_in "$S"
 expect_status 0 "$RC"
@@ -128,7 +128,7 @@ for entry in "/dev/full|USERTEMP.PRN|0005:0003|" "/dev/full|BLT5|0007:0001|USERT
     cannot_run "a write at the start of /proc/self/mem does not fail with EIO on this host"
     continue
   fi
-  make_board "$S" 500
+  fault_board "$S" 500
   ln -s "$device" "$S/$name"
   guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
   run_in "$S"
@@ -141,7 +141,7 @@ for entry in "/dev/full|USERTEMP.PRN|0005:0003|" "/dev/full|BLT5|0007:0001|USERT
 done
 
 scenario "user file is a folder"
-make_board "$S" 20
+fault_board "$S" 20
 rm "$S/USERS.DAT"
 mkdir "$S/USERS.DAT"
 guard_files "$S/RANKLIST.CFG"
@@ -153,7 +153,7 @@ check_guarded
 
 # Root reads and writes anything, so these run as an unprivileged user.
 scenario "unreadable user file"
-make_board "$S" 500
+fault_board "$S" 500
 chmod 000 "$S/USERS.DAT"
 guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
 RUNNER=(as_nobody)
@@ -164,7 +164,7 @@ expect_missing "$S/USERTEMP.PRN"
 check_guarded
 
 scenario "unwritable bulletin folder"
-make_board "$S" 500 'OUT\BLT5'
+fault_board "$S" 500 'OUT\BLT5'
 mkdir -m 555 "$S/OUT"
 guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
 RUNNER=(as_nobody)
@@ -180,7 +180,7 @@ check_guarded
 for entry in BLT5:0006:0004 BLT5C:0006:0005; do
   name=${entry%%:*} location=${entry#*:}
   scenario "read-only $name"
-  make_board "$S" 500
+  fault_board "$S" 500
   chmod 644 "$S/USERS.DAT"
   printf 'old bulletin\r\n' >"$S/$name"
   chmod 444 "$S/$name"
@@ -203,7 +203,7 @@ mkdir "$S/ro"
 if ! "${NAMESPACE[@]}" mount -t tmpfs -o size=8m tmpfs "$S/ro" 2>/dev/null; then
   cannot_run "no mount namespace for this user here ('${NAMESPACE[*]} mount' failed)"
 else
-  make_board "$S" 500
+  fault_board "$S" 500
   guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
   (cd "$S" && "${NAMESPACE[@]}" sh -c 'mount -t tmpfs -o size=8m tmpfs ro &&
     cp USERS.DAT RANKLIST.CFG ro/ && mount -o remount,bind,ro ro && cd ro && exec "$@"' \
@@ -223,7 +223,7 @@ scenario "no free file handle"
 if grep -q __ubsan_handle_dynamic_type_cache_miss "$REAL_BIN/ranklist"; then
   echo "NOT RUN [$CURRENT]: a build with UBSan's vptr check, which needs free file handles"
 else
-  make_board "$S" 500
+  fault_board "$S" 500
   guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
   run_in "$S" RANKLIST_GUARD_NOFILE=5
   expect_report "$S" 67 "Too many files" 0004:0004
@@ -232,7 +232,7 @@ else
 fi
 
 scenario "command processor that does not exist"
-make_board "$S" 500
+fault_board "$S" 500
 work_states "$S"
 guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
 run_in "$S" COMSPEC=/nonexistent
@@ -244,7 +244,7 @@ check_guarded
 # A large board for the faults below, and what its work file may be.
 scenario "large board"
 LARGE=$S
-make_board "$S" 100000
+fault_board "$S" 100000
 work_states "$S"
 guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
 run_in "$S"

@@ -7,13 +7,6 @@
 source "$(dirname "$0")/lib.sh" "$1"
 export LC_ALL=C
 
-# make_board DIR COUNT SEED: a board of COUNT users and its configuration.
-make_board() {
-  mkdir -p "$1"
-  "$BIN/mkusers" --count "$2" --seed "$3" "$1/USERS.DAT" || fail "mkusers failed"
-  printf 'Hostile Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$1/RANKLIST.CFG"
-}
-
 # run_alone DIR: one run in DIR, expected to end well and silently.
 run_alone() {
   (cd "$1" && "$BIN/ranklist" >out 2>err </dev/null)
@@ -41,27 +34,10 @@ expect_tail() {
   expect_file_bytes "$SCRATCH/tail.got" "$SCRATCH/tail.want"
 }
 
-# A stored 16-bit count, low byte first, and one 128-byte user record.
-# shellcheck disable=SC2059
-count() {
-  printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $((($1 >> 8) & 255)))"
-}
-record() {  # NAME(31 bytes, printf %b escapes) CALLS UPLOADS DOWNLOADS EXTRA(24 bytes, %b)
-  printf '%b' "$1"
-  head -c 17 /dev/zero
-  count "$2"
-  head -c 12 /dev/zero
-  printf '%b' "$5"
-  head -c 36 /dev/zero
-  count "$4"
-  count "$3"
-  head -c 2 /dev/zero
-}
-
 # Runs in one folder never overlap: the second waits for the first, so both
 # write the bulletins a lone run writes, whatever the timing.
 scenario "two runs started together"
-make_board "$S" 50000 11
+make_board "$S" --count 50000 --seed 11 --title 'Hostile Board'
 run_alone "$S"
 cp "$S/BLT5" "$SCRATCH/lone.plain"
 cp "$S/BLT5C" "$SCRATCH/lone.colour"
@@ -88,8 +64,8 @@ expect_entries "$S" RANKLIST.CFG USERS.DAT USERTEMP.PRN BLT5 BLT5C out err \
 # whole new bulletin, never a part. The runs alternate between two boards so
 # each one changes the bulletins.
 scenario "a polling reader sees only whole bulletins"
-make_board "$S/a" 500 21
-make_board "$S/b" 500 22
+make_board "$S/a" --count 500 --seed 21 --title 'Hostile Board'
+make_board "$S/b" --count 500 --seed 22 --title 'Hostile Board'
 run_alone "$S/a"
 run_alone "$S/b"
 for f in BLT5 BLT5C; do
@@ -128,7 +104,7 @@ expect_entries "$S/node" RANKLIST.CFG USERS.DAT USERTEMP.PRN BLT5 BLT5C
 # title makes each bulletin larger than the limit, the work file smaller.
 scenario "disk full at the bulletin write"
 for i in $(seq 1 20); do
-  record "$(printf 'Caller %-24d' "$i")" $((100 + i)) "$i" $((40 - i)) 'Reno, NV                '
+  user_record --raw "$(printf 'Caller %-24d' "$i")" $((100 + i)) "$i" $((40 - i)) 'Reno, NV                '
 done >"$S/USERS.DAT"
 printf 'Hostile Board %04000d\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' 0 >"$S/RANKLIST.CFG"
 printf 'previous plain bulletin\r\n' >"$S/BLT5"
@@ -173,9 +149,9 @@ fi
 # (branch qsortwin). Until that QSORT is in the tree this scenario says so
 # and is not judged; with it, it runs in full.
 scenario "usertemp.prn in other letters is sorted and ranked"
-make_board "$S/lone" 500 31
+make_board "$S/lone" --count 500 --seed 31 --title 'Hostile Board'
 run_alone "$S/lone"
-make_board "$S" 500 31
+make_board "$S" --count 500 --seed 31 --title 'Hostile Board'
 printf 'an old work file\r\n' >"$S/usertemp.prn"
 mkdir "$S/probe"
 printf '    1\r\n    2\r\n' >"$S/probe/usertemp.prn"
@@ -195,7 +171,7 @@ fi
 # A longer name that would be cut to a fixed one is another file: never read
 # or written for it.
 scenario "longer names beside the fixed ones are left alone"
-make_board "$S" 500 41
+make_board "$S" --count 500 --seed 41 --title 'Hostile Board'
 printf 'Hostile Board\r\nSysop\r\nBULLETIN.AN\r\nUSERS.DAT\r\n' >"$S/RANKLIST.CFG"
 printf 'not the work file\r\n' >"$S/usertemp.prnold"
 printf 'not the user file' >"$S/userfile.data"
@@ -220,7 +196,7 @@ expect_bytes "$S/USERFILE.DAT" ''
 # at the work file's open, before anything is written.
 for kind in symbolic hard; do
   scenario "work file is a $kind link of the configuration"
-  make_board "$S" 500 51
+  make_board "$S" --count 500 --seed 51 --title 'Hostile Board'
   cp "$S/RANKLIST.CFG" "$SCRATCH/config"
   if [ "$kind" = symbolic ]; then
     ln -s RANKLIST.CFG "$S/usertemp.prn"
@@ -240,10 +216,10 @@ done
 scenario "names that would break the work file's lines"
 write_hostile() {  # FILE FORGED_NAME FORGED_EXTRA MARKED_NAME MARKED_EXTRA
   {
-    record "$2" 5 1 1 "$3"
-    record "$4" 30000 30000 30000 "$5"
+    user_record --raw "$2" 5 1 1 "$3"
+    user_record --raw "$4" 30000 30000 30000 "$5"
     for i in $(seq 1 25); do
-      record "$(printf 'Caller %-24d' "$i")" $((100 + i)) $((50 + i)) $((200 - i)) 'Reno, NV                '
+      user_record --raw "$(printf 'Caller %-24d' "$i")" $((100 + i)) $((50 + i)) $((200 - i)) 'Reno, NV                '
     done
   } >"$1"
 }
@@ -255,7 +231,7 @@ write_hostile "$S/twin/USERS.DAT" 'EVE  99999   FORGED            ' 'Eve Town  9
 for f in "$S/USERS.DAT" "$S/twin/USERS.DAT"; do
   [ "$(wc -c <"$f")" = $((27 * 128)) ] || fail "$f is not 27 whole records"
 done
-printf 'Hostile Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$S/RANKLIST.CFG"
+board_config 'Hostile Board' BLT5 USERS.DAT >"$S/RANKLIST.CFG"
 cp "$S/RANKLIST.CFG" "$S/twin/"
 run_alone "$S"
 run_alone "$S/twin"

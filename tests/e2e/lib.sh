@@ -1,7 +1,7 @@
 # Shared helpers for the end-to-end tests. Source it from a *_test.sh script:
 #   source "$(dirname "$0")/lib.sh" "$1"
 # It makes a scratch folder (kept on failure, removed on success), gives
-# expect_ helpers, and sets
+# expect_ helpers and the record and board builders of board.sh, and sets
 #   REAL_BIN  a folder in the scratch folder with copies of the built programs,
 #             so that an unprivileged user can run them wherever the checkout
 #             lies (a folder closed to others above it is common);
@@ -62,6 +62,7 @@ GUARD
 chmod 755 "$BIN/ranklist"
 
 source "$E2E_DIR/expect.sh"
+source "$E2E_DIR/board.sh"
 
 # scenario NAME: starts a labelled block with a fresh folder $S inside the scratch folder.
 scenario() {

@@ -12,26 +12,6 @@ BANNER=$'ranklist 1.0 - Top User Bulletin maker for BBS sysops.\r\n\r\n'
 BANNER+=$'For help type: man ranklist, or ranklist --help\r\n\r\nWorking, Please wait...\r\n'
 COMMANDS=("QSORT USERTEMP.PRN /-1:5" "QSORT USERTEMP.PRN /-16:5" "QSORT USERTEMP.PRN /-30:5")
 
-# Bytes of a user record; the fields nothing reads hold 0xEE.
-filler() {
-  local i
-  for ((i = 0; i < $1; i++)); do printf '\356'; done
-}
-count() {  # a stored 16-bit value, low byte first
-  printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $((($1 >> 8) & 255)))"
-}
-record() {  # NAME CALLS UPLOADS DOWNLOADS
-  printf '%-31.31s' "$1"
-  filler 17
-  count "$2"
-  filler 12
-  printf '%-24.24s' "Springfield, IL"
-  filler 36
-  count "$4"
-  count "$3"
-  filler 2
-}
-
 # User i of a board: calls, uploads and downloads all rank differently, and
 # names run past the twenty bytes a ranking keeps.
 NAMES=() CALLS=() UPLOADS=() DOWNLOADS=()
@@ -49,12 +29,14 @@ for ((i = 0; i < 20; i++)); do
   BY_DOWNLOADS[19 - (i * 11) % 20]=$i
 done
 
-write_board() {  # FOLDER USERS: the user file of users 0..USERS-1 and the configuration
+write_board() {  # FOLDER USERS: the user file of users 0..USERS-1 (the fields nothing
+  # reads hold 0xEE) and the configuration
   local i
   for ((i = 0; i < $2; i++)); do
-    record "${NAMES[i]}" "${CALLS[i]}" "${UPLOADS[i]}" "${DOWNLOADS[i]}"
+    user_record --fill '\356' "${NAMES[i]}" "${CALLS[i]}" "${UPLOADS[i]}" "${DOWNLOADS[i]}" \
+      "Springfield, IL"
   done >"$1/USERS.DAT"
-  printf 'Top Board\r\nSysop\r\nBLT\r\nusers.dat\r\n' >"$1/RANKLIST.CFG"
+  board_config 'Top Board' BLT users.dat >"$1/RANKLIST.CFG"
 }
 work_lines() {  # USER...: their work lines
   local i

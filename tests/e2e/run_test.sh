@@ -65,8 +65,7 @@ expect_bytes "$S/out" '%s\r\n\r\n%s\r\n\r\nWorking, Please wait...\r\n\r\nBad fi
   "For help type: man ranklist, or ranklist --help"
 
 scenario "a reader that goes away does not cut the bulletin short"
-"$BIN/mkusers" --count 200 "$S/USERS"
-printf 'Board\r\nSysop\r\nBLT5\r\nUSERS\r\n' >"$S/RANKLIST.CFG"
+make_board "$S" --count 200 --users USERS
 (cd "$S" && "$BIN/ranklist" 2>"$SCRATCH/pipe.err" </dev/null | head -c 10 >/dev/null; exit "${PIPESTATUS[0]}")
 expect_status 0 $?
 [ "$(wc -c <"$S/BLT5")" = $((1588 + 5)) ] || fail "plain bulletin is $(wc -c <"$S/BLT5") bytes"

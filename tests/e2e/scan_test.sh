@@ -26,41 +26,21 @@ expect_scan_passed() {
     fail "exit status $1 and a report from the scan or before: $(tail -c 60 "$2" | tr -d '\r\n')"
 }
 
-# Bytes of a user record; the fields nothing reads hold 0xEE.
-filler() {
-  local i
-  for ((i = 0; i < $1; i++)); do printf '\356'; done
-}
-# shellcheck disable=SC2059
-count() {  # a stored 16-bit value, low byte first
-  printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $((($1 >> 8) & 255)))"
-}
-record() {  # NAME CALLS UPLOADS DOWNLOADS EXTRA
-  printf '%-31.31s' "$1"
-  filler 17
-  count "$2"
-  filler 12
-  printf '%-24.24s' "$5"
-  filler 36
-  count "$4"
-  count "$3"
-  filler 2
-}
 line() {  # CALLS UPLOADS DOWNLOADS NAME EXTRA, for a name without control bytes
   printf '%s         %s        %s        %-31s           %-24s\r\n' "$@"
 }
 
 CONTROL_NAME=$'Eve\033[5mX\rYZ'
-write_users() {  # FILE
+write_users() {  # FILE; the fields nothing reads hold 0xEE
   {
-    record "Alice Archer" 32768 12345 65535 "Boston, MA"
-    record "NEW USER" 20000 1 1 "left out: NEW"
-    record "Bob Baker" 12345 0 1234 "Austin, TX"
-    record "" 9999 1 1 "left out: blank"
-    record "The Sysop" 30000 1 1 "left out: excluded"
-    record "$CONTROL_NAME" 1234 64302 32767 "Reno, NV"
-    record " Newton" 65535 53191 7 "Salem, OR"
-    record "Zed Zero" 7 32767 0 ""
+    user_record --fill '\356' "Alice Archer" 32768 12345 65535 "Boston, MA"
+    user_record --fill '\356' "NEW USER" 20000 1 1 "left out: NEW"
+    user_record --fill '\356' "Bob Baker" 12345 0 1234 "Austin, TX"
+    user_record --fill '\356' "" 9999 1 1 "left out: blank"
+    user_record --fill '\356' "The Sysop" 30000 1 1 "left out: excluded"
+    user_record --fill '\356' "$CONTROL_NAME" 1234 64302 32767 "Reno, NV"
+    user_record --fill '\356' " Newton" 65535 53191 7 "Salem, OR"
+    user_record --fill '\356' "Zed Zero" 7 32767 0 ""
     printf '%-44s' "Yves Partial, never read"
   } >"$1"
 }
@@ -76,7 +56,7 @@ write_expected() {  # FILE
   } >"$1"
 }
 write_config() {  # FOLDER USER_FILE_PATH
-  printf 'Top Board\r\nSysop\r\nBLT\r\n%s\r\n' "$2" >"$1/RANKLIST.CFG"
+  board_config 'Top Board' BLT "$2" >"$1/RANKLIST.CFG"
 }
 write_expected "$SCRATCH/expected.prn"
 
@@ -159,7 +139,7 @@ check_scan_failure 75 "Path/File access error" 0004:0004
 RUNNER=(env)
 
 scenario "work file on a full disk"
-record "Many Users" 5 6 7 "Anywhere" >"$S/one.rec"
+user_record --fill '\356' "Many Users" 5 6 7 "Anywhere" >"$S/one.rec"
 cp "$S/one.rec" "$S/USERS.DAT"
 for _ in 1 2 3 4 5 6 7 8 9 10; do  # 1024 records: more than the write buffer holds
   cat "$S/USERS.DAT" "$S/USERS.DAT" >"$S/twice" && mv "$S/twice" "$S/USERS.DAT"

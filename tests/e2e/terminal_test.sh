@@ -10,13 +10,6 @@ if ! command -v tmux >/dev/null; then
   finish
 fi
 
-# patch FILE OFFSET PRINTF_FORMAT: overwrites bytes of FILE in place.
-patch() {
-  local file=$1 offset=$2
-  shift 2
-  # shellcheck disable=SC2059
-  printf "$@" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
-}
 
 # name_field PRINTF_FORMAT: a 31-byte user name, padded with blanks.
 name_field() {
@@ -25,19 +18,17 @@ name_field() {
 }
 
 scenario "bulletin on the terminal, hostile names blanked"
-mkdir -p "$S/BBS"
-"$BIN/mkusers" --count 500 --seed 7 "$S/BBS/USERS.DAT" || fail "mkusers failed"
+make_board "$S" --count 500 --seed 7 --users BBS/USERS.DAT --title 'The Test Board'
 # Record 1 tops all three rankings, record 2 is second by calls. No CR or NUL
 # in them: those end or shift a work-file line when it is read back.
 name_field 'Evil\033[2J\033]0;pwned\007\010X' >"$S/name1"
 name_field 'Mallory\177\2332J\033c' >"$S/name2"
 dd if="$S/name1" of="$S/BBS/USERS.DAT" conv=notrunc status=none
 dd if="$S/name2" of="$S/BBS/USERS.DAT" bs=1 seek=128 conv=notrunc status=none
-patch "$S/BBS/USERS.DAT" 48 '\377\177'     # calls 32767
-patch "$S/BBS/USERS.DAT" 122 '\377\177'    # downloads 32767
-patch "$S/BBS/USERS.DAT" 124 '\376\177'    # uploads 32766
-patch "$S/BBS/USERS.DAT" 176 '\000\175'    # record 2: calls 32000
-printf 'The Test Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$S/RANKLIST.CFG"
+user_count 32767 | put_bytes "$S/BBS/USERS.DAT" 48   # calls
+user_count 32767 | put_bytes "$S/BBS/USERS.DAT" 122  # downloads
+user_count 32766 | put_bytes "$S/BBS/USERS.DAT" 124  # uploads
+user_count 32000 | put_bytes "$S/BBS/USERS.DAT" 176  # record 2: calls
 before=$(date +%m-%d-%Y)
 on_terminal
 expect_bytes "$S/status" '0\n'

@@ -39,7 +39,7 @@ PLANTINGS=(
 
 # CONFIG BULLETIN USERS: a configuration naming them, on standard output.
 CONFIG() {
-  printf 'Trust Board\r\nSysop\r\n%s\r\n%s\r\n' "$1" "$2"
+  board_config 'Trust Board' "$1" "$2"
 }
 LINK() {
   ln -s "${1/#OUT/$OUTSIDE}" "$2"
@@ -84,8 +84,7 @@ try() {
 
 scenario "a board to plant in"
 BOARD=$S
-"$BIN/mkusers" --count 300 --seed 5 "$S/USERS.DAT" || fail "mkusers failed"
-printf 'Trust Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$S/RANKLIST.CFG"
+make_board "$S" --count 300 --seed 5 --title 'Trust Board'
 
 if [ "$(id -u)" != 0 ]; then
   scenario "links of another user"

@@ -8,23 +8,12 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 HOSTILE='<script>alert(1)</script>&"'"'"
 
-# put_bytes FILE OFFSET: writes stdin over FILE at OFFSET.
-put_bytes() {
-  dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
-# shellcheck disable=SC2059
-count() {  # a stored 16-bit value, low byte first
-  printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $((($1 >> 8) & 255)))"
-}
-
 # hostile_board DIR: 500 users; the first ranked first in every table under a name of markup.
 hostile_board() {
-  mkdir -p "$1"
-  "$BIN/mkusers" --count 500 --seed 20 "$1/USERS.DAT" || fail "mkusers failed"
+  make_board "$1" --count 500 --seed 20 --title 'The <b>&amp; "Board"'
   printf '%-31s' "$HOSTILE" | put_bytes "$1/USERS.DAT" 0
-  count 32000 | put_bytes "$1/USERS.DAT" 48
-  { count 31000; count 31000; } | put_bytes "$1/USERS.DAT" 122
-  printf 'The <b>&amp; "Board"\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$1/RANKLIST.CFG"
+  user_count 32000 | put_bytes "$1/USERS.DAT" 48
+  { user_count 31000; user_count 31000; } | put_bytes "$1/USERS.DAT" 122
 }
 
 # run_in DIR ARGS...: one run in DIR, its screen copy in DIR/out, stderr in DIR/err, status in RC.

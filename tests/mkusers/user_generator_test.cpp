@@ -47,7 +47,7 @@ std::vector<Record> makeFile(std::uint64_t seed, std::size_t count) {
 bool isDeleted(const Record& r) { return bytes(r, 1, 128) == std::string(128, ' '); }
 bool isNewUser(const Record& r) { return name(r) == padded("NEW USER", 31); }
 
-TEST(UserGeneratorTest, SameSeedGivesSameBytesAndOtherSeedsDiffer) {
+TEST(UserGenerator, SameSeedGivesSameBytesAndOtherSeedsDiffer) {
   for (const std::uint64_t seed : {0ull, 1ull, 42ull, 18446744073709551615ull}) {
     const std::vector<Record> file = makeFile(seed, 2000);
     EXPECT_EQ(file, makeFile(seed, 2000)) << seed;
@@ -58,7 +58,7 @@ TEST(UserGeneratorTest, SameSeedGivesSameBytesAndOtherSeedsDiffer) {
   }
 }
 
-TEST(UserGeneratorTest, RecordDependsOnSeedAndIndexAlone) {
+TEST(UserGenerator, RecordDependsOnSeedAndIndexAlone) {
   const UserGenerator generator(7);
   std::vector<std::uint8_t> whole(1000 * kRecordSize);
   generator.fillRange(0, whole);
@@ -75,7 +75,7 @@ TEST(UserGeneratorTest, RecordDependsOnSeedAndIndexAlone) {
 
 // The same seed must give the same bytes with every compiler and library. Change this value
 // only together with a deliberate change of the generator.
-TEST(UserGeneratorTest, DefaultFileIsPinned) {
+TEST(UserGenerator, DefaultFileIsPinned) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the default 500 records
   for (const Record& r : makeFile(kDefaultSeed, 500)) {
     for (const std::uint8_t byte : r) hash = (hash ^ byte) * 1099511628211ull;
@@ -83,7 +83,7 @@ TEST(UserGeneratorTest, DefaultFileIsPinned) {
   EXPECT_EQ(hash, 5233238789522660562ull);
 }
 
-TEST(UserGeneratorTest, SysopIsRecordOneWithTheMostCallsAndHighCounts) {
+TEST(UserGenerator, SysopIsRecordOneWithTheMostCallsAndHighCounts) {
   const std::vector<Record> file = makeFile(3, 10000);
   const Record& sysop = file[0];
   EXPECT_EQ(name(sysop), padded("Sysop", 31));
@@ -100,7 +100,7 @@ TEST(UserGeneratorTest, SysopIsRecordOneWithTheMostCallsAndHighCounts) {
   EXPECT_LT(moreUploads, 100u);
 }
 
-TEST(UserGeneratorTest, AboutOnePercentNewUsersAndDeletedRecords) {
+TEST(UserGenerator, AboutOnePercentNewUsersAndDeletedRecords) {
   for (const std::size_t count : {500u, 10000u}) {
     const std::vector<Record> file = makeFile(kDefaultSeed, count);
     const auto newUsers = std::count_if(file.begin(), file.end(), isNewUser);
@@ -112,7 +112,7 @@ TEST(UserGeneratorTest, AboutOnePercentNewUsersAndDeletedRecords) {
   }
 }
 
-TEST(UserGeneratorTest, LiveRecordsHaveWellFormedFields) {
+TEST(UserGenerator, LiveRecordsHaveWellFormedFields) {
   const std::regex userName(R"([A-Z][a-z]+ ([A-Z]\. )?[A-Z][A-Za-z]+ *)");
   const std::regex phone(R"([0-9]{3}-555-01[0-9]{2})");
   const std::regex town(R"([A-Z][A-Za-z ]+, [A-Z]{2} *)");
@@ -145,7 +145,7 @@ TEST(UserGeneratorTest, LiveRecordsHaveWellFormedFields) {
   }
 }
 
-TEST(UserGeneratorTest, CountsAreSkewedAndUploadsFewerThanDownloads) {
+TEST(UserGenerator, CountsAreSkewedAndUploadsFewerThanDownloads) {
   std::vector<int> callCounts;
   long totalDownloads = 0;
   long totalUploads = 0;
@@ -165,7 +165,7 @@ TEST(UserGeneratorTest, CountsAreSkewedAndUploadsFewerThanDownloads) {
   EXPECT_GT(withoutUploads * 4, static_cast<long>(callCounts.size()));
 }
 
-TEST(UserGeneratorTest, NamesStayUniqueAndFitInLargeFiles) {
+TEST(UserGenerator, NamesStayUniqueAndFitInLargeFiles) {
   const UserGenerator generator(kDefaultSeed);
   std::unordered_set<std::string> names;
   for (std::uint64_t i = 0; i < 200000; ++i) {

@@ -258,6 +258,12 @@ class FillingHost : public HostFiles {
   std::string absoluteDirectory(const std::string& d) override {
     return host_->absoluteDirectory(d);
   }
+  std::string startDirectory(char drive, bool absolute, const std::string& current) override {
+    return host_->startDirectory(drive, absolute, current);
+  }
+  std::string hostFilePath(const std::string& p, const std::string& current) override {
+    return host_->hostFilePath(p, current);
+  }
 
  private:
   std::unique_ptr<HostFiles> host_ = makeHostFiles();
@@ -272,8 +278,9 @@ TEST(FileTable, HostPathsAreTakenAsWrittenBelowTheTablesFolderAndJoinTheGroup) {
   fs::create_directory(dir / "www");
   writeFile(dir / "www/top.html", "old page");
   FileTable files(dir.path());
-  EXPECT_EQ(files.hostFile("www/top.html").path, files.hostFile(dir / "www/top.html").path);
-  EXPECT_TRUE(files.hostFile("www/top.html").exists);
+  EXPECT_EQ(files.lookUpHostPath("www/top.html").path,
+            files.lookUpHostPath(dir / "www/top.html").path);
+  EXPECT_TRUE(files.lookUpHostPath("www/top.html").exists);
   files.openOutput(1, "BLT5", Location{}, Replace::kWhole);
   // Neither brought into the name form (no upper case, no 8.3 cut) nor found by letter case.
   files.openHostOutput(2, "www/top.html", Location{}, Replace::kWhole);

@@ -70,7 +70,7 @@ TEST(HostPath, OnlyLetterCaseIsIgnored) {
     const std::unique_ptr<HostFiles> host = makeHostFiles();
     writeFile(dir / c.onDisk, "x");
     const std::string root = host->absoluteDirectory(dir.path());
-    const HostFile file = resolveHostPath(*host, c.written, root, Location{});
+    const ResolvedFile file = resolveHostPath(*host, c.written, root, Location{});
     EXPECT_EQ(file.path, root + "/" + c.found);
     EXPECT_EQ(file.exists, std::string(c.found) == c.onDisk);
   }
@@ -95,12 +95,12 @@ TEST(HostPath, SameFileByPathOrInode) {
   writeFile(dir / "USERS", "x");
   std::filesystem::create_symlink("USERS", dir / "LINK");
   const std::string root = host->absoluteDirectory(dir.path());
-  HostFile users = resolveHostPath(*host, "USERS", root, Location{});
-  EXPECT_TRUE(sameHostFile(users, resolveHostPath(*host, "users", root, Location{})));
-  EXPECT_TRUE(sameHostFile(users, resolveHostPath(*host, "LINK", root, Location{})));
-  EXPECT_FALSE(sameHostFile(users, resolveHostPath(*host, "OTHER", root, Location{})));
-  EXPECT_TRUE(sameHostFile(resolveHostPath(*host, "BLT.TXT", root, Location{}),
-                           resolveHostPath(*host, "BLT.TXTC", root, Location{})));
+  ResolvedFile users = resolveHostPath(*host, "USERS", root, Location{});
+  EXPECT_TRUE(sameResolvedFile(users, resolveHostPath(*host, "users", root, Location{})));
+  EXPECT_TRUE(sameResolvedFile(users, resolveHostPath(*host, "LINK", root, Location{})));
+  EXPECT_FALSE(sameResolvedFile(users, resolveHostPath(*host, "OTHER", root, Location{})));
+  EXPECT_TRUE(sameResolvedFile(resolveHostPath(*host, "BLT.TXT", root, Location{}),
+                               resolveHostPath(*host, "BLT.TXTC", root, Location{})));
 }
 
 }  // namespace

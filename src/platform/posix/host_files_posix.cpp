@@ -18,8 +18,8 @@
 
 #include "platform/host_files.h"
 #include "platform/leftover_name.h"
-#include "platform/posix/host_errors.h"
-#include "platform/posix/stop_cleanup.h"
+#include "platform/posix/host_errors_posix.h"
+#include "platform/posix/stop_cleanup_posix.h"
 
 namespace ranklist::platform {
 
@@ -355,6 +355,19 @@ class PosixFiles : public HostFiles {
     char resolved[PATH_MAX];
     if (::realpath(directory.c_str(), resolved) != nullptr) return resolved;
     return directory;
+  }
+
+  // One file system: an absolute path starts at "/", and a drive letter names nothing.
+  std::string startDirectory(char drive, bool absolute,
+                             const std::string& currentDirectory) override {
+    static_cast<void>(drive);
+    return absolute ? std::string("/") : currentDirectory;
+  }
+
+  // "/" is the only start a path names itself; anything else is below the current directory.
+  std::string hostFilePath(const std::string& path, const std::string& currentDirectory) override {
+    if (path.starts_with('/') || currentDirectory.empty()) return path;
+    return currentDirectory + (currentDirectory.ends_with('/') ? "" : "/") + path;
   }
 
  private:

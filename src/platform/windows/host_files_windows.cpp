@@ -14,9 +14,10 @@
 
 #include "platform/host_files.h"
 #include "platform/leftover_name.h"
-#include "platform/windows/host_errors.h"
+#include "platform/letter_case.h"
+#include "platform/windows/host_errors_windows.h"
 #include "platform/windows/reserved_names.h"
-#include "platform/windows/stop_cleanup.h"
+#include "platform/windows/stop_cleanup_windows.h"
 #include "platform/windows/wide_text.h"
 
 namespace ranklist::platform {
@@ -370,7 +371,7 @@ class WindowsFiles : public HostFiles {
                              const std::string& currentDirectory) override {
     const bool onCurrentDrive =
         drive == 0 || (currentDirectory.size() >= 2 && currentDirectory[1] == ':' &&
-                       (currentDirectory[0] & ~0x20) == drive);
+                       upperLetter(currentDirectory[0]) == drive);
     if (absolute) return drive == 0 ? std::string("/") : std::string(1, drive) + ":/";
     return onCurrentDrive ? currentDirectory : absoluteDirectory(std::string(1, drive) + ":");
   }
@@ -378,8 +379,8 @@ class WindowsFiles : public HostFiles {
   // "C:\\WWW\\TOP.HTM", "\\\\server\\share\\x", "\\x" and "C:x" name their own start; anything
   // else is below the current directory. Written with "/" between names, as the lookup does.
   std::string hostFilePath(const std::string& path, const std::string& currentDirectory) override {
-    const bool ownStart = path.starts_with('/') || path.starts_with('\\') ||
-                          (path.size() >= 2 && path[1] == ':');
+    const bool ownStart =
+        path.starts_with('/') || path.starts_with('\\') || (path.size() >= 2 && path[1] == ':');
     std::string full = ownStart || currentDirectory.empty() ? path : currentDirectory + "/" + path;
     std::replace(full.begin(), full.end(), '\\', '/');
     return full;

@@ -220,8 +220,8 @@ TEST(WindowsHostFiles, LeftoversOfEndedProcessesAreRemoved) {
   const std::string known = std::to_string(endedProcess(&kept));
   const std::string live = std::to_string(::GetCurrentProcessId());
   const std::vector<std::string> gone = {".BLT5." + dead + ".0", ".BLT5." + known + ".12"};
-  std::vector<std::string> stay = {".BLT5." + live + ".0", ".BLT5." + dead + ".x",
-                                   ".BLT5." + dead, ".BLT5C." + dead + ".0", "BLT5"};
+  std::vector<std::string> stay = {".BLT5." + live + ".0", ".BLT5." + dead + ".x", ".BLT5." + dead,
+                                   ".BLT5C." + dead + ".0", "BLT5"};
   for (const std::string& name : gone) writeFile(dir / name, "left");
   for (const std::string& name : stay) writeFile(dir / name, "kept");
   auto host = makeHostFiles();
@@ -272,7 +272,7 @@ TEST(WindowsHostFiles, ADriveLetterNamesThatDrive) {
   auto host = makeHostFiles();
   const std::string elsewhere = host->absoluteDirectory("Z:/");
   const std::string written = "c:" + folder.substr(2) + "\\USERS.DAT";
-  const HostFile found = resolveHostPath(*host, written, elsewhere, kHere);
+  const ResolvedFile found = resolveHostPath(*host, written, elsewhere, kHere);
   EXPECT_EQ(found.path, folder + "/users.dat");
   EXPECT_TRUE(found.exists);
   EXPECT_EQ(host->startDirectory('D', true, elsewhere), "D:/");

@@ -1,4 +1,4 @@
-#include "platform/windows/stop_cleanup.h"
+#include "platform/windows/stop_cleanup_windows.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/posix/stop_cleanup.h"
+#include "platform/posix/stop_cleanup_posix.h"
 
 #include <limits.h>
 #include <signal.h>

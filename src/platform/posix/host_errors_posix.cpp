@@ -1,4 +1,4 @@
-#include "platform/posix/host_errors.h"
+#include "platform/posix/host_errors_posix.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "platform/windows/host_errors.h"
+#include "platform/windows/host_errors_windows.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // process, so its work is called here directly; that Windows calls the handler is shown under
 // wine by the end-to-end tests (tests/e2e_windows/whole_run_test.sh).
 
-#include "platform/windows/stop_cleanup.h"
+#include "platform/windows/stop_cleanup_windows.h"
 
 #include <gtest/gtest.h>
 
