@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "sorted_output.h"
+
 namespace ranklist::qsort {
 
 // A failed file operation: what failed and the host's reason, such as
@@ -18,9 +20,9 @@ struct IoError {
   std::string message;
 };
 
-// Gives back the bytes of a FileContents: unmaps a mapped file, frees a read one.
+// Gives back the bytes of a FileContents.
 struct ReleaseContents {
-  std::size_t mappedSize = 0;  // 0: the bytes were read into an allocated buffer
+  std::size_t bigSize = 0;  // the buffer's size where it came from allocateBig; 0: from new[]
   void operator()(char* bytes) const;
 };
 
@@ -46,10 +48,7 @@ struct FileContents {
 // it belongs to the user running the sort or to that folder's owner, else IoError.
 std::string findFile(const std::string& path);
 
-// The bytes of the regular file at `path` (from findFile), read with up to `threads` threads
-// or mapped where the host does that well. While a POSIX host has the file mapped, another
-// program that shortens it ends the sort by SIGBUS: the handler removes the temporary file of
-// any ReplacementFile, prints one line and exits with the file-error status.
+// The bytes of the regular file at `path` (from findFile), read with up to `threads` threads.
 FileContents readWholeFile(const std::string& path, unsigned threads);
 
 // The start of the name of a temporary file of the process `pid`: ".QSORT.<pid>." in decimal,
@@ -75,6 +74,9 @@ class ReplacementFile {
 
   // Appends `size` bytes; best given in large pieces.
   void write(const char* bytes, std::size_t size);
+  // Appends the bytes of `layout`, copied on up to `threads` threads; where the host can, the
+  // room is reserved first and the pieces copied straight into the file (see the host file).
+  void writeSorted(const SortedLayout& layout, unsigned threads);
   // Closes the temporary file and puts its bytes in the target's place (see the host file for
   // how). Nothing is synced to the disk. Throws IoError, leaving the target as it was or, where
   // only an in-place write was left and it failed part-way, reporting that.

@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +32,13 @@
 
 namespace ranklist::qsort {
 namespace {
+
+// The new version is placed in the temporary file through mappings of at most this size, each
+// unmapped before the next: the pages of a mapping count towards the process's memory, so the
+// peak stays that of the sort's own tables.
+constexpr std::size_t kPlaceWindowBytes = std::size_t{8} << 20;
+// Smaller files are written with write(): for them the mapping costs more than it saves.
+constexpr std::size_t kPlaceMinBytes = std::size_t{1} << 20;
 
 // A large file is read in parts of at least this size, one thread each.
 constexpr std::size_t kReadBytesPerPart = std::size_t{16} << 20;
@@ -66,7 +76,7 @@ char busTempPath[PATH_MAX + 1];
 std::atomic_flag busErrorSeen = ATOMIC_FLAG_INIT;
 
 void onBusError(int) {
-  // Several threads may touch vanished pages at once; the first one reports and exits.
+  // Several threads may meet pages that cannot be had at once; the first one reports and exits.
   if (busErrorSeen.test_and_set()) {
     for (;;) ::pause();
   }
@@ -106,29 +116,26 @@ void removeTemporaryOnStop() {
   }
 }
 
-// Maps `size` bytes of `fd` read-only into `contents`; false, changing nothing, where the host
-// cannot map the file (an empty file, for one).
-bool mapWhole(int fd, std::size_t size, const std::string& path, FileContents& contents) {
-  if (size == 0) return false;
-  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapped == MAP_FAILED) return false;
-  const int length =
-      std::snprintf(busMessage, sizeof busMessage,
-                    "QSORT: %s: the file shrank or failed while being sorted\n", path.c_str());
+// Sets the bus-error handler up for the mappings of the temporary file of `path`, where the
+// host may fail to provide a page.
+void watchBusErrors(const std::string& path) {
+  const int length = std::snprintf(
+      busMessage, sizeof busMessage,
+      "QSORT: %s: cannot write the temporary file: the disk filled during the sort\n",
+      path.c_str());
   busMessageLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof busMessage);
   struct sigaction action = {};
   action.sa_handler = onBusError;
   ::sigaction(SIGBUS, &action, nullptr);
-  contents.bytes =
-      std::unique_ptr<char[], ReleaseContents>(static_cast<char*>(mapped), ReleaseContents{size});
-  contents.size = size;
-  return true;
 }
 
 // Reads `size` bytes of `fd` into a new buffer in `contents`, in parts on up to `threads`.
+// Read rather than mapped: the parts are copied on several threads at once into memory on
+// huge pages, which costs less than faulting in every page of a mapping and taking the
+// mapping down again, and the sort then holds a copy that no other program can change.
 void readWhole(int fd, std::size_t size, unsigned threads, FileContents& contents) {
   contents.bytes = std::unique_ptr<char[], ReleaseContents>(
-      std::make_unique_for_overwrite<char[]>(size + 1).release(), ReleaseContents{});
+      static_cast<char*>(allocateBig(size + 1)), ReleaseContents{size + 1});
   const std::size_t parts = partCount(size, kReadBytesPerPart, threads);
   std::vector<std::size_t> got(parts);
   forEachPart(size, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
@@ -229,6 +236,16 @@ void releaseBig(void* block, std::size_t bytes) noexcept {
   }
 }
 
+unsigned usableProcessors() {
+  // The affinity, not the machine's count: a sort run under taskset on two processors gains
+  // nothing from eight threads, which then only wait for each other.
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  }
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 std::thread startWorkerThread(std::function<void()> body) {
   // A new thread inherits the mask of the thread that starts it.
   const sigset_t stops = stopSignalSet();
@@ -294,8 +311,8 @@ std::string findFile(const std::string& path) {
 }
 
 void ReleaseContents::operator()(char* bytes) const {
-  if (mappedSize != 0) {
-    ::munmap(bytes, mappedSize);
+  if (bigSize != 0) {
+    releaseBig(bytes, bigSize);
   } else {
     delete[] bytes;
   }
@@ -312,7 +329,7 @@ FileContents readWholeFile(const std::string& path, unsigned threads) {
     if (!S_ISREG(info.st_mode)) throw IoError{"not a regular file"};
     contents.kept = {info.st_uid, info.st_gid, static_cast<std::uint32_t>(info.st_mode & 07777)};
     const auto size = static_cast<std::size_t>(info.st_size);
-    if (!mapWhole(fd, size, path, contents)) readWhole(fd, size, threads, contents);
+    readWhole(fd, size, threads, contents);
   } catch (...) {
     ::close(fd);
     throw;
@@ -372,6 +389,56 @@ void ReplacementFile::write(const char* bytes, std::size_t size) {
     bytes += wrote;
     size -= static_cast<std::size_t>(wrote);
   }
+}
+
+// The new version is written by copying its pieces on several threads straight into shared
+// mappings of the temporary file: the host takes the writes into one file one at a time, and
+// copying through a buffer first would move every byte twice. The room is made first
+// (reserved where the file system can do that cheaply; on tmpfs, where a reservation is
+// itself the slow part, the free room is checked instead and the pages are made by the copy,
+// on every thread), so a full disk or the file size limit fails here, before anything is
+// copied. Where the file system has no reservation, or tmpfs too little room, the bytes go by
+// write(), which reports what failed. A page that the host still cannot provide during the
+// copy (another program filled the disk meanwhile) ends the sort by SIGBUS, whose handler
+// removes the temporary file.
+void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) {
+  const int fd = static_cast<int>(handle_);
+  const std::uint64_t size = layout.size();
+  const auto bySink = [&] {
+    writeLayout(layout, threads, kPlaceWindowBytes,
+                [this](const char* bytes, std::size_t count) { write(bytes, count); });
+  };
+  if (size < kPlaceMinBytes || threads < 2) return bySink();
+  struct statfs room;
+  if (::fstatfs(fd, &room) != 0) return bySink();
+  if (room.f_type == TMPFS_MAGIC) {
+    if (static_cast<std::uint64_t>(room.f_bavail) * room.f_bsize < size) {
+      return bySink();
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      fail("cannot write the temporary file", errno);
+    }
+  } else {
+    int reserved;
+    do {
+      reserved = ::fallocate(fd, 0, 0, static_cast<off_t>(size));
+    } while (reserved != 0 && errno == EINTR);
+    if (reserved != 0) {
+      if (errno == EOPNOTSUPP || errno == ENOSYS) return bySink();
+      fail("cannot write the temporary file", errno);
+    }
+  }
+  watchBusErrors(target_);
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  forEachWindow(layout, kPlaceWindowBytes, [&](std::size_t first, std::size_t last) {
+    const std::uint64_t from = layout.start(first) / page * page;
+    const auto length = static_cast<std::size_t>(layout.start(last) - from);
+    void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                          static_cast<off_t>(from));
+    if (mapped == MAP_FAILED) fail("cannot write the temporary file", errno);
+    copyPieces(layout, first, last, static_cast<char*>(mapped), from, threads);
+    ::munmap(mapped, length);
+  });
 }
 
 void ReplacementFile::commit() {
