@@ -215,6 +215,8 @@ else
 fi
 for runner in all one; do
   cp "$S/W0" "$S/LARGE"
+  # A mode that lets nobody write: the sort writes through its own descriptor all the same.
+  chmod 444 "$S/LARGE"
   cp "$S/W0" "$S/want"
   for key in 1,5 16,20 30,34; do
     sort_run=("$BIN/QSORT")
@@ -224,6 +226,7 @@ for runner in all one; do
     expect_bytes "$S/err" ''
     LC_ALL=C sort -s -r -t$'\001' -k1."${key%,*}",1."${key#*,}" -o "$S/want" "$S/want"
     expect_file_bytes "$S/LARGE" "$S/want"
+    [ "$(stat -c %a "$S/LARGE")" = 444 ] || fail "mode $(stat -c %a "$S/LARGE"), expected 444"
   done
 done
 [ "$(ls -A "$S")" = "$(printf 'LARGE\nW0\nerr\nout\nwant')" ] || fail "files left: $(ls -A "$S")"
