@@ -1,10 +1,17 @@
 #include "sorted_output.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "host.h"
 #include "parallel.h"
 
 namespace ranklist::qsort {
@@ -109,32 +116,122 @@ void copyPieces(const SortedLayout& layout, std::size_t first, std::size_t last,
 
 void writeLayout(const SortedLayout& layout, unsigned threads, std::size_t windowBytes,
                  const OutputSink& sink) {
-  std::unique_ptr<char[]> buffer;
-  std::size_t capacity = 0;
-  // Copies the pieces [first, last), none of them direct, and hands them on.
-  const auto flush = [&](std::size_t first, std::size_t last) {
-    if (first == last) return;
-    const auto size = static_cast<std::size_t>(layout.start(last) - layout.start(first));
-    if (size > capacity) {
-      buffer.reset();
-      buffer = std::make_unique_for_overwrite<char[]>(size);
-      capacity = size;
-    }
-    copyPieces(layout, first, last, buffer.get(), layout.start(first), threads);
-    sink(buffer.get(), size);
+  // What goes to the sink, in order: runs of pieces [first, last) copied into a buffer, and
+  // direct pieces (first + 1 == last, direct) as they lie in the data.
+  struct Step {
+    std::size_t first;
+    std::size_t last;
+    bool direct;
   };
+  std::vector<Step> steps;
   std::size_t first = 0;
   for (std::size_t piece = 0; piece < layout.pieceCount(); ++piece) {
-    if (const char* bytes = layout.direct(piece)) {
-      flush(first, piece);
-      sink(bytes, static_cast<std::size_t>(layout.start(piece + 1) - layout.start(piece)));
+    if (layout.direct(piece) != nullptr) {
+      if (first < piece) steps.push_back(Step{first, piece, false});
+      steps.push_back(Step{piece, piece + 1, true});
       first = piece + 1;
     } else if (layout.start(piece + 1) - layout.start(first) > windowBytes) {
-      flush(first, piece);
+      if (first < piece) steps.push_back(Step{first, piece, false});
       first = piece;
     }
   }
-  flush(first, layout.pieceCount());
+  if (first < layout.pieceCount()) steps.push_back(Step{first, layout.pieceCount(), false});
+
+  // A few buffers: while the calling thread hands filled ones to the sink, a helper thread
+  // copies the next runs into the free ones, with the worker pool, so the copying overlaps
+  // the writing.
+  constexpr std::size_t kSlots = 4;
+  struct Slot {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+  };
+  std::array<Slot, kSlots> slots;
+  const auto bytesOf = [&](const Step& step) {
+    return static_cast<std::size_t>(layout.start(step.last) - layout.start(step.first));
+  };
+  const auto fill = [&](std::size_t index) {
+    const Step& step = steps[index];
+    if (step.direct) return;
+    Slot& slot = slots[index % kSlots];
+    if (bytesOf(step) > slot.capacity) {
+      slot.bytes.reset();
+      slot.bytes = std::make_unique_for_overwrite<char[]>(bytesOf(step));
+      slot.capacity = bytesOf(step);
+    }
+    copyPieces(layout, step.first, step.last, slot.bytes.get(), layout.start(step.first),
+               threads);
+  };
+  const auto send = [&](std::size_t index) {
+    const Step& step = steps[index];
+    sink(step.direct ? layout.direct(step.first) : slots[index % kSlots].bytes.get(),
+         bytesOf(step));
+  };
+
+  std::thread helper;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t filled = 0;  // steps copied so far
+  std::size_t sent = 0;    // steps handed to the sink so far
+  bool stop = false;
+  std::exception_ptr failure;
+  if (threads > 1 && steps.size() > 1) {
+    try {
+      helper = startWorkerThread([&] {
+        for (std::size_t index = 0; index < steps.size(); ++index) {
+          {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return stop || index < sent + kSlots; });
+            if (stop) return;
+          }
+          try {
+            fill(index);
+          } catch (...) {
+            std::lock_guard lock(mutex);
+            failure = std::current_exception();
+            changed.notify_all();
+            return;
+          }
+          std::lock_guard lock(mutex);
+          filled = index + 1;
+          changed.notify_all();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread: each run is copied just before it is written.
+    }
+  }
+  if (!helper.joinable()) {
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+      fill(index);
+      send(index);
+    }
+    return;
+  }
+  const auto stopHelper = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    helper.join();
+  };
+  try {
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return failure || index < filled; });
+        if (failure) std::rethrow_exception(failure);
+      }
+      send(index);
+      std::lock_guard lock(mutex);
+      sent = index + 1;
+      changed.notify_all();
+    }
+  } catch (...) {
+    stopHelper();
+    throw;
+  }
+  stopHelper();
 }
 
 void gatherLines(std::string_view data, const LineTable& lines,

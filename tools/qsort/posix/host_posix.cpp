@@ -37,6 +37,10 @@ namespace {
 // unmapped before the next: the pages of a mapping count towards the process's memory, so the
 // peak stays that of the sort's own tables.
 constexpr std::size_t kPlaceWindowBytes = std::size_t{8} << 20;
+// Or else written by write() calls of at most this size: on ext4 larger writes were seen to
+// slow down tenfold now and then (14 ms for each 8 MiB write against 1.5 ms), which writes of
+// 1 MiB never showed.
+constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
 // Smaller files are written with write(): for them the mapping costs more than it saves.
 constexpr std::size_t kPlaceMinBytes = std::size_t{1} << 20;
 
@@ -391,42 +395,30 @@ void ReplacementFile::write(const char* bytes, std::size_t size) {
   }
 }
 
-// The new version is written by copying its pieces on several threads straight into shared
-// mappings of the temporary file: the host takes the writes into one file one at a time, and
-// copying through a buffer first would move every byte twice. The room is made first
-// (reserved where the file system can do that cheaply; on tmpfs, where a reservation is
-// itself the slow part, the free room is checked instead and the pages are made by the copy,
-// on every thread), so a full disk or the file size limit fails here, before anything is
-// copied. Where the file system has no reservation, or tmpfs too little room, the bytes go by
-// write(), which reports what failed. A page that the host still cannot provide during the
-// copy (another program filled the disk meanwhile) ends the sort by SIGBUS, whose handler
-// removes the temporary file.
+// On tmpfs the new version is placed by copying its pieces on several threads straight into
+// shared mappings of the temporary file: the host takes the writes into one file one at a
+// time, and its pages are memory, which the copying threads then make side by side. The
+// free room is checked first, so a full file system fails here, before anything is copied,
+// and a file size limit fails the ftruncate. On a disk file system every first write to a
+// page of such a mapping goes through the file system's own fault handling (a journal
+// transaction, the block's allocation), which costs more than write() saves: there, as with
+// too little room, small files or a single processor, the copying overlaps write() calls of
+// 1 MiB instead (writeLayout), which report what failed. A page that tmpfs still cannot
+// provide during the copy (another program filled it meanwhile) ends the sort by SIGBUS,
+// whose handler removes the temporary file.
 void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) {
   const int fd = static_cast<int>(handle_);
   const std::uint64_t size = layout.size();
-  const auto bySink = [&] {
-    writeLayout(layout, threads, kPlaceWindowBytes,
-                [this](const char* bytes, std::size_t count) { write(bytes, count); });
-  };
-  if (size < kPlaceMinBytes || threads < 2) return bySink();
   struct statfs room;
-  if (::fstatfs(fd, &room) != 0) return bySink();
-  if (room.f_type == TMPFS_MAGIC) {
-    if (static_cast<std::uint64_t>(room.f_bavail) * room.f_bsize < size) {
-      return bySink();
-    }
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-      fail("cannot write the temporary file", errno);
-    }
-  } else {
-    int reserved;
-    do {
-      reserved = ::fallocate(fd, 0, 0, static_cast<off_t>(size));
-    } while (reserved != 0 && errno == EINTR);
-    if (reserved != 0) {
-      if (errno == EOPNOTSUPP || errno == ENOSYS) return bySink();
-      fail("cannot write the temporary file", errno);
-    }
+  if (size < kPlaceMinBytes || threads < 2 || ::fstatfs(fd, &room) != 0 ||
+      room.f_type != TMPFS_MAGIC ||
+      static_cast<std::uint64_t>(room.f_bavail) * room.f_bsize < size) {
+    writeLayout(layout, threads, kWriteBytes,
+                [this](const char* bytes, std::size_t count) { write(bytes, count); });
+    return;
+  }
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    fail("cannot write the temporary file", errno);
   }
   watchBusErrors(target_);
   const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
