@@ -20,9 +20,9 @@ struct IoError {
   std::string message;
 };
 
-// Gives back the bytes of a FileContents.
+// Gives back the bytes of a FileContents: unmaps a mapped file, frees a read one.
 struct ReleaseContents {
-  std::size_t bigSize = 0;  // the buffer's size where it came from allocateBig; 0: from new[]
+  std::size_t mappedSize = 0;  // 0: the bytes were read into an allocated buffer
   void operator()(char* bytes) const;
 };
 
@@ -48,7 +48,10 @@ struct FileContents {
 // it belongs to the user running the sort or to that folder's owner, else IoError.
 std::string findFile(const std::string& path);
 
-// The bytes of the regular file at `path` (from findFile), read with up to `threads` threads.
+// The bytes of the regular file at `path` (from findFile), read with up to `threads` threads
+// or mapped where the host does that well. While a POSIX host has the file mapped, another
+// program that shortens it ends the sort by SIGBUS: the handler removes the temporary file of
+// any ReplacementFile, prints one line and exits with the file-error status.
 FileContents readWholeFile(const std::string& path, unsigned threads);
 
 // The start of the name of a temporary file of the process `pid`: ".QSORT.<pid>." in decimal,

@@ -120,12 +120,12 @@ void removeTemporaryOnStop() {
   }
 }
 
-// Sets the bus-error handler up for the mappings of the temporary file of `path`, where the
-// host may fail to provide a page.
+// Sets the bus-error handler up for the mappings of `path`: the input, which another program
+// may shorten, and the temporary file's, where tmpfs may fail to provide a page.
 void watchBusErrors(const std::string& path) {
   const int length = std::snprintf(
       busMessage, sizeof busMessage,
-      "QSORT: %s: cannot write the temporary file: the disk filled during the sort\n",
+      "QSORT: %s: the file shrank, or its new version could not be written, while being sorted\n",
       path.c_str());
   busMessageLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof busMessage);
   struct sigaction action = {};
@@ -133,13 +133,25 @@ void watchBusErrors(const std::string& path) {
   ::sigaction(SIGBUS, &action, nullptr);
 }
 
+// Maps `size` bytes of `fd` read-only into `contents`; false, changing nothing, where the host
+// cannot map the file (an empty file, for one). Mapped rather than read: reading copies the
+// whole file into fresh memory, and in a run that memory is taken while ranklist lets go of
+// the previous work file, which made the first sort's read take 50-70 ms on ext4.
+bool mapWhole(int fd, std::size_t size, const std::string& path, FileContents& contents) {
+  if (size == 0) return false;
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) return false;
+  watchBusErrors(path);
+  contents.bytes =
+      std::unique_ptr<char[], ReleaseContents>(static_cast<char*>(mapped), ReleaseContents{size});
+  contents.size = size;
+  return true;
+}
+
 // Reads `size` bytes of `fd` into a new buffer in `contents`, in parts on up to `threads`.
-// Read rather than mapped: the parts are copied on several threads at once into memory on
-// huge pages, which costs less than faulting in every page of a mapping and taking the
-// mapping down again, and the sort then holds a copy that no other program can change.
 void readWhole(int fd, std::size_t size, unsigned threads, FileContents& contents) {
   contents.bytes = std::unique_ptr<char[], ReleaseContents>(
-      static_cast<char*>(allocateBig(size + 1)), ReleaseContents{size + 1});
+      std::make_unique_for_overwrite<char[]>(size + 1).release(), ReleaseContents{});
   const std::size_t parts = partCount(size, kReadBytesPerPart, threads);
   std::vector<std::size_t> got(parts);
   forEachPart(size, parts, [&](std::size_t part, std::size_t first, std::size_t last) {
@@ -315,8 +327,8 @@ std::string findFile(const std::string& path) {
 }
 
 void ReleaseContents::operator()(char* bytes) const {
-  if (bigSize != 0) {
-    releaseBig(bytes, bigSize);
+  if (mappedSize != 0) {
+    ::munmap(bytes, mappedSize);
   } else {
     delete[] bytes;
   }
@@ -333,7 +345,7 @@ FileContents readWholeFile(const std::string& path, unsigned threads) {
     if (!S_ISREG(info.st_mode)) throw IoError{"not a regular file"};
     contents.kept = {info.st_uid, info.st_gid, static_cast<std::uint32_t>(info.st_mode & 07777)};
     const auto size = static_cast<std::size_t>(info.st_size);
-    readWhole(fd, size, threads, contents);
+    if (!mapWhole(fd, size, path, contents)) readWhole(fd, size, threads, contents);
   } catch (...) {
     ::close(fd);
     throw;
