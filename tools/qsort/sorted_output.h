@@ -3,8 +3,9 @@
 // Writing out the sorted lines fast. The new order is cut into pieces of whole lines, each of
 // which knows where its bytes start in the output (SortedLayout), so pieces can be copied at
 // once on several threads, in any order: straight into the file where the host can place them
-// there (ReplacementFile::writeSorted), else into a bounded buffer a window at a time, which
-// is then handed on (writeLayout). Memory stays at one window whatever the size of the file.
+// there (ReplacementFile::writeSorted), else into a few bounded buffers, which are then handed
+// on in order (writeLayout). Memory stays at a few buffers or one mapped window whatever the
+// size of the file.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,9 +72,10 @@ void copyPieces(const SortedLayout& layout, std::size_t first, std::size_t last,
                 std::uint64_t base, unsigned threads);
 
 // Hands the layout's bytes to `sink` in order, on the calling thread: runs of pieces of at
-// most `windowBytes` copied into one buffer on up to `threads` threads, and each direct piece
-// as it lies in the data. For hosts and file systems where the bytes cannot be placed in the
-// file directly. An exception from `sink` stops the writing and is passed on.
+// most `windowBytes` copied into buffers (by a helper thread, a few runs ahead, on up to
+// `threads` threads), and each direct piece as it lies in the data. For hosts and file
+// systems where the bytes are not placed in the file directly. An exception from `sink`
+// stops the helper and is passed on.
 void writeLayout(const SortedLayout& layout, unsigned threads, std::size_t windowBytes,
                  const OutputSink& sink);
 

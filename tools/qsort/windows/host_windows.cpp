@@ -246,9 +246,9 @@ void ReplacementFile::write(const char* bytes, std::size_t size) {
   }
 }
 
-// The pieces are copied into buffers of this size on several threads, each then written with
-// one WriteFile call.
-constexpr std::size_t kWindowBytes = std::size_t{8} << 20;
+// The pieces are copied into buffers of this size on several threads, a few ahead of the
+// WriteFile calls that write each whole.
+constexpr std::size_t kWindowBytes = std::size_t{2} << 20;
 
 void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) {
   writeLayout(layout, threads, kWindowBytes,
