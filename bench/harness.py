@@ -10,6 +10,8 @@ of several runs after a warm-up:
   scan  ranklist with a command processor that does nothing (COMSPEC=/bin/true);
   bare  (small boards) the three sort commands as bare `sh -c 'QSORT ...'` processes;
   QSORT alone and sort alone, pass by pass, on the same input;
+  QSORT against cp: each pass and one cp of the same work file to a new name, on a tmpfs where
+        there is one (--pass-dir), on every processor and held to two (affinity 0 and 1);
 and takes the peak resident memory of ranklist and of QSORT. Then it prints the figures side
 by side, the ratios and each target as PASS or MISS.
 
@@ -33,6 +35,7 @@ BULLETINS = ("BLT5", "BLT5C")
 WORK = "USERTEMP.PRN"
 MIN_LINES = 20
 KIB_PER_MIB = 1024
+TWO_CPUS = {0, 1}
 
 # Targets: (figure key, size it is judged at, limit, text).
 TARGETS = [
@@ -43,6 +46,8 @@ TARGETS = [
     ("QSORT/sort 3", 1_000_000, 0.25, "QSORT / sort -s, pass 3"),
     ("ranklist MiB", 1_000_000, 4.0, "ranklist peak memory, MiB"),
     ("QSORT/work", 1_000_000, 1.5, "QSORT peak / work file size"),
+    ("QSORT/cp", 1_000_000, 1.1, "QSORT pass / cp of the work file, slowest pass"),
+    ("QSORT/cp @2", 1_000_000, 1.3, "QSORT pass / cp, two processors, slowest pass"),
     ("A/bare", 500, 1.5, "whole run / three bare sh -c 'QSORT ...'"),
 ]
 
@@ -54,12 +59,16 @@ class RunFailed(Exception):
 class Board:
     """One prepared board and the scratch files the runs use."""
 
-    def __init__(self, folder, users):
+    def __init__(self, folder, users, pass_dir=None):
         self.folder = folder
         self.users = users
+        # Where QSORT passes race cp: a tmpfs where there is one, so that neither waits for
+        # a disk.
+        self.pass_dir = os.path.join(pass_dir, f"ranklist-bench-{os.getpid()}-{users}") \
+            if pass_dir else os.path.join(folder, "scratch")
         self.ref = os.path.join(folder, "ref")  # the work file in each pass's order
         self.scratch = os.path.join(folder, "scratch")  # files the peer and the floor write
-        for path in (self.ref, self.scratch):
+        for path in (self.ref, self.scratch, self.pass_dir):
             os.makedirs(path, exist_ok=True)
 
     def order(self, after_pass):
@@ -147,6 +156,15 @@ def copy(source, target):
     if os.path.lexists(target):
         os.remove(target)
     shutil.copyfile(source, target)
+
+
+def is_tmpfs(folder):
+    """Whether `folder` is the root of a tmpfs mount (from /proc/self/mounts)."""
+    try:
+        with open("/proc/self/mounts") as mounts:
+            return any(f.split()[1] == folder and f.split()[2] == "tmpfs" for f in mounts)
+    except OSError:
+        return False
 
 
 def same_bytes(a, b):
@@ -260,6 +278,32 @@ class Measure:
         return self.r.run([self.r.qsort, work, PASSES[number - 1][0]], self.b.scratch,
                           f"QSORT pass {number}")[0]
 
+    def qsort_against_cp(self, number, cpus=None):
+        """One QSORT pass and one cp of the same input to a new name, in the pass folder,
+        optionally held to `cpus`; returns (QSORT seconds, cp seconds). The inputs are put in
+        place untimed."""
+        source = os.path.join(self.b.pass_dir, f"W{number - 1}.PRN")
+        if not os.path.exists(source):
+            shutil.copyfile(self.b.order(number - 1), source)
+        work = os.path.join(self.b.pass_dir, "QSORT.PRN")
+        copy(source, work)
+        target = os.path.join(self.b.pass_dir, "CP.PRN")
+        if os.path.lexists(target):
+            os.remove(target)
+        before = os.sched_getaffinity(0)
+        if cpus:
+            os.sched_setaffinity(0, cpus)
+        try:
+            sorting = self.r.run([self.r.qsort, work, PASSES[number - 1][0]], self.b.pass_dir,
+                                 f"QSORT pass {number} against cp")[0]
+            copying = self.r.run([self.r.tools["cp"], source, target], self.b.pass_dir,
+                                 "cp against QSORT")[0]
+        finally:
+            os.sched_setaffinity(0, before)
+        if not same_bytes(work, self.b.order(number)):
+            raise RunFailed(f"QSORT pass {number} against cp: its order differs from sort -s")
+        return sorting, copying
+
     def sort_pass(self, number):
         work = self.b.scratch_file("SORT.PRN")
         copy(self.b.order(number - 1), work)
@@ -311,6 +355,12 @@ def figure_plan(measure, users):
     for number in range(1, 4):
         plan[f"QSORT {number}"] = lambda n=number: measure.qsort_pass(n)
         plan[f"sort {number}"] = lambda n=number: measure.sort_pass(n)
+    if users >= 100_000:
+        two = TWO_CPUS if TWO_CPUS <= os.sched_getaffinity(0) else None
+        for number in range(1, 4):
+            plan[f"vs cp {number}"] = lambda n=number: measure.qsort_against_cp(n)
+            if two:
+                plan[f"vs cp {number} @2"] = lambda n=number: measure.qsort_against_cp(n, two)
     return plan
 
 
@@ -338,6 +388,14 @@ def measure_board(runner, board, runs):
                 continue
             if run > 0:
                 samples[name].append(seconds)
+    # A pass raced against cp gives both times: QSORT's and, paired with it, cp's.
+    for name in [n for n in samples if n.startswith("vs cp")]:
+        pairs = samples.pop(name)
+        if name in failures:
+            continue
+        suffix = name[len("vs cp "):]
+        samples[f"QSORT {suffix} vs cp"] = [pair[0] for pair in pairs]
+        samples.setdefault("cp one" + suffix[1:], []).extend(pair[1] for pair in pairs)
     medians = {n: statistics.median(v) for n, v in samples.items() if n not in failures}
     if "dd" in medians and "cp" in medians:
         medians["F"] = medians["dd"] + medians["cp"]
@@ -379,6 +437,11 @@ def ratios(medians, peaks):
     put("A/bare", medians.get("A"), medians.get("bare"))
     for number in range(1, 4):
         put(f"QSORT/sort {number}", medians.get(f"QSORT {number}"), medians.get(f"sort {number}"))
+    for suffix in ("", " @2"):
+        copying = medians.get("cp one" + suffix)
+        passes = [medians.get(f"QSORT {n}{suffix} vs cp") for n in range(1, 4)]
+        if copying and all(passes):
+            out["QSORT/cp" + suffix] = max(passes) / copying
     if "ranklist" in peaks:
         out["ranklist MiB"] = peaks["ranklist"] / KIB_PER_MIB
     if "QSORT" in peaks:
@@ -409,6 +472,14 @@ ROWS = [
     ("    sort -s pass 2 (-k1.16,1.20)", "sort 2", ms),
     ("    QSORT pass 3 (/-30:5)", "QSORT 3", ms),
     ("    sort -s pass 3 (-k1.30,1.34)", "sort 3", ms),
+    ("    cp of the work file, pass folder", "cp one", ms),
+    ("    QSORT pass 1 beside it", "QSORT 1 vs cp", ms),
+    ("    QSORT pass 2 beside it", "QSORT 2 vs cp", ms),
+    ("    QSORT pass 3 beside it", "QSORT 3 vs cp", ms),
+    ("    cp, two processors", "cp one @2", ms),
+    ("    QSORT pass 1, two processors", "QSORT 1 @2 vs cp", ms),
+    ("    QSORT pass 2, two processors", "QSORT 2 @2 vs cp", ms),
+    ("    QSORT pass 3, two processors", "QSORT 3 @2 vs cp", ms),
 ]
 PEAK_ROWS = [
     ("    work file", "work bytes", lambda v: f"{v / 1048576:.1f} MiB"),
@@ -416,7 +487,7 @@ PEAK_ROWS = [
     ("    QSORT peak", "QSORT", lambda v: f"{v / 1024:.1f} MiB"),
 ]
 RATIO_ROWS = ["A/F", "A/F new", "A/B", "scan/dd", "A/bare", "QSORT/sort 1", "QSORT/sort 2",
-              "QSORT/sort 3", "QSORT/work"]
+              "QSORT/sort 3", "QSORT/work", "QSORT/cp", "QSORT/cp @2"]
 
 
 def print_report(sizes, results, runs_of):
@@ -474,6 +545,8 @@ def main():
     parser.add_argument("--boards", required=True, help="folder of the boards, one per size")
     parser.add_argument("--runs", type=int, default=5, help="timed runs on large boards")
     parser.add_argument("--small-runs", type=int, default=21, help="timed runs up to 10,000")
+    parser.add_argument("--pass-dir", help="folder for QSORT against cp (default: /dev/shm "
+                        "where it is a tmpfs, else the board's scratch folder)")
     parser.add_argument("sizes", nargs="+", type=int)
     args = parser.parse_args()
     # Both folders are fixed before any run changes the current directory.
@@ -483,6 +556,9 @@ def main():
     def runs_of(size):
         return args.small_runs if size <= 10_000 else args.runs
 
+    pass_dir = args.pass_dir
+    if pass_dir is None and is_tmpfs("/dev/shm"):
+        pass_dir = "/dev/shm"
     results = {}
     failed = False
     load_before = os.getloadavg()[0]
@@ -491,8 +567,12 @@ def main():
               "be slower and noisier than on an idle machine", flush=True)
     for size in args.sizes:
         print(f"bench: {size:,} users ...", flush=True)
-        board = Board(os.path.join(boards, str(size)), size)
-        medians, peaks, failures = measure_board(runner, board, runs_of(size))
+        board = Board(os.path.join(boards, str(size)), size, pass_dir)
+        try:
+            medians, peaks, failures = measure_board(runner, board, runs_of(size))
+        finally:
+            if pass_dir:
+                shutil.rmtree(board.pass_dir, ignore_errors=True)
         results[size] = (medians, peaks, failures, ratios(medians, peaks))
         for name, text in failures.items():
             failed = True

@@ -201,41 +201,78 @@ else
   done
 fi
 
+scenario "a large file"
+# Over a megabyte the new version is placed in the temporary file from several threads (where
+# the host has more than one processor for the sort); on one processor it is written in
+# order. Both give the order of sort -s, pass after pass.
+for _ in $(seq 1 3000); do work_file ALICE BOB CAROL DAVE ERIN; done >"$S/W0"
+[ "$(stat -c %s "$S/W0")" -gt 1048576 ] || fail "the large file is not over a megabyte"
+one_cpu=()
+if command -v taskset >/dev/null && taskset -c 0 true 2>/dev/null; then
+  one_cpu=(taskset -c 0)
+else
+  echo "note: no taskset here; the large file is sorted on every processor only" >&2
+fi
+for runner in all one; do
+  cp "$S/W0" "$S/LARGE"
+  # A mode that lets nobody write: the sort writes through its own descriptor all the same.
+  chmod 444 "$S/LARGE"
+  cp "$S/W0" "$S/want"
+  for key in 1,5 16,20 30,34; do
+    sort_run=("$BIN/QSORT")
+    [ "$runner" = one ] && sort_run=("${one_cpu[@]}" "$BIN/QSORT")
+    (cd "$S" && "${sort_run[@]}" LARGE "/-${key%,*}:5" >"$S/out" 2>"$S/err")
+    expect_status 0 $?
+    expect_bytes "$S/err" ''
+    LC_ALL=C sort -s -r -t$'\001' -k1."${key%,*}",1."${key#*,}" -o "$S/want" "$S/want"
+    expect_file_bytes "$S/LARGE" "$S/want"
+    [ "$(stat -c %a "$S/LARGE")" = 444 ] || fail "mode $(stat -c %a "$S/LARGE"), expected 444"
+  done
+done
+[ "$(ls -A "$S")" = "$(printf 'LARGE\nW0\nerr\nout\nwant')" ] || fail "files left: $(ls -A "$S")"
+
 scenario "the temporary file cannot be written"
-# A file size limit stops the write of the new version part-way: FILE stays as it was, byte
-# for byte, and the part written goes. With SIGXFSZ ignored by the caller and with its
-# default action alike (QSORT ignores it itself, so that the write fails instead).
-for _ in $(seq 1 600); do work_file ALICE BOB CAROL DAVE ERIN; done >"$S/before"
+# A file size limit stops the write of the new version: FILE stays as it was, byte for byte,
+# and what was written goes. With SIGXFSZ ignored by the caller and with its default action
+# alike (QSORT ignores it itself, so that the write fails instead). A small file is written
+# in order, one over a megabyte placed from several threads: each fails the same way.
+for _ in $(seq 1 600); do work_file ALICE BOB CAROL DAVE ERIN; done >"$S/small"
+for _ in $(seq 1 3000); do work_file ALICE BOB CAROL DAVE ERIN; done >"$S/large"
 mkdir "$S/limited"
-for ignore in yes no; do
-  cp "$S/before" "$S/limited/USERTEMP.PRN"
-  (
-    cd "$S/limited" || exit 99
-    [ "$ignore" = yes ] && trap '' XFSZ
-    ulimit -f 100
-    exec "$BIN/QSORT" USERTEMP.PRN /-1:5 >"$S/out" 2>"$S/err"
-  )
-  rc=$?
-  [ "$rc" = 1 ] || fail "SIGXFSZ ignored by the caller: $ignore: exit status $rc, expected 1"
-  expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: cannot write the temporary file: File too large\n'
-  expect_file_bytes "$S/limited/USERTEMP.PRN" "$S/before"
-  [ "$(ls -A "$S/limited")" = USERTEMP.PRN ] || fail "files left: $(ls -A "$S/limited")"
+for size in small large; do
+  for ignore in yes no; do
+    cp "$S/$size" "$S/limited/USERTEMP.PRN"
+    (
+      cd "$S/limited" || exit 99
+      [ "$ignore" = yes ] && trap '' XFSZ
+      ulimit -f 100
+      exec "$BIN/QSORT" USERTEMP.PRN /-1:5 >"$S/out" 2>"$S/err"
+    )
+    rc=$?
+    [ "$rc" = 1 ] || fail "$size file, SIGXFSZ ignored by the caller: $ignore: exit status $rc, expected 1"
+    expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: cannot write the temporary file: File too large\n'
+    expect_file_bytes "$S/limited/USERTEMP.PRN" "$S/$size"
+    [ "$(ls -A "$S/limited")" = USERTEMP.PRN ] || fail "files left: $(ls -A "$S/limited")"
+  done
 done
 # A full file system: a small one of its own, where the mount namespace allows one.
 if [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null; then
   mkdir "$S/full"
-  unshare --mount --propagation private bash -c '
-    mount -t tmpfs -o size=400k tmpfs "$1/full" || exit 98
-    cp "$1/before" "$1/full/USERTEMP.PRN"
-    (cd "$1/full" && "$2/QSORT" USERTEMP.PRN /-1:5 >"$1/out" 2>"$1/err")
-    echo $? >"$1/status"
-    cmp -s "$1/full/USERTEMP.PRN" "$1/before" && echo same >"$1/kept"
-    ls -A "$1/full" >"$1/left"
-    umount "$1/full"' _ "$S" "$BIN"
-  expect_bytes "$S/status" '1\n'
-  expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: cannot write the temporary file: No space left on device\n'
-  expect_bytes "$S/kept" 'same\n'
-  expect_bytes "$S/left" 'USERTEMP.PRN\n'
+  for size in small:400k large:2m; do
+    unshare --mount --propagation private bash -c '
+      mount -t tmpfs -o size="$3" tmpfs "$1/full" || exit 98
+      cp "$1/$4" "$1/full/USERTEMP.PRN"
+      (cd "$1/full" && "$2/QSORT" USERTEMP.PRN /-1:5 >"$1/out" 2>"$1/err")
+      echo $? >"$1/status"
+      cmp -s "$1/full/USERTEMP.PRN" "$1/$4" && echo same >"$1/kept"
+      ls -A "$1/full" >"$1/left"
+      umount "$1/full"' _ "$S" "$BIN" "${size#*:}" "${size%:*}"
+    expect_bytes "$S/status" '1\n'
+    expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: cannot write the temporary file: No space left on device\n'
+    expect_bytes "$S/kept" 'same\n'
+    expect_bytes "$S/left" 'USERTEMP.PRN\n'
+    rm -f "$S/status" "$S/err" "$S/kept" "$S/left"
+  done
 else
   echo "note: no mount namespace here (needs root); the full file system is not tried" >&2
 fi

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "sorted_output.h"
+
 namespace ranklist::qsort {
 
 // A failed file operation: what failed and the host's reason, such as
@@ -75,6 +77,9 @@ class ReplacementFile {
 
   // Appends `size` bytes; best given in large pieces.
   void write(const char* bytes, std::size_t size);
+  // Appends the bytes of `layout`, copied on up to `threads` threads; where the host can, the
+  // room is reserved first and the pieces copied straight into the file (see the host file).
+  void writeSorted(const SortedLayout& layout, unsigned threads);
   // Closes the temporary file and puts its bytes in the target's place (see the host file for
   // how). Nothing is synced to the disk. Throws IoError, leaving the target as it was or, where
   // only an in-place write was left and it failed part-way, reporting that.

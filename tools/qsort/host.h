@@ -16,6 +16,10 @@ void* allocateBig(std::size_t bytes);
 // Gives back a block from allocateBig with the same `bytes`.
 void releaseBig(void* block, std::size_t bytes) noexcept;
 
+// How many processors this process may run on (its affinity, not the machine's count), at
+// least 1.
+unsigned usableProcessors();
+
 // Starts a thread running `body`. Where the host has signals, the thread starts with the stop
 // signals blocked, so only the main thread takes them: a stop signal then cannot arrive
 // between the creation of the temporary file and the recording of its name (which the main

@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "exit_status.h"
 #include "file_io.h"
+#include "host.h"
 #include "line_table.h"
 #include "runtime/version.h"
 #include "sort_core.h"
@@ -29,7 +30,7 @@ constexpr unsigned kMaxThreads = 8;
 
 void report(const std::string& text) { std::fprintf(stderr, "QSORT: %s\n", text.c_str()); }
 
-unsigned threadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
+unsigned threadCount() { return std::clamp(usableProcessors(), 1u, kMaxThreads); }
 
 // Reads, sorts and replaces the file; throws IoError or std::exception on failure.
 void sortFile(const CommandLine& command) {
@@ -40,9 +41,9 @@ void sortFile(const CommandLine& command) {
   const LineTable lines = splitLines(data, threads);
   if (lines.count() > kMaxLines) throw IoError{"too many lines to sort"};
   const BigVector<std::uint32_t> order = sortLines(data, lines, command.keys, threads);
+  const SortedLayout layout(data, lines, order, threads);
   ReplacementFile out(target, contents.kept);
-  gatherLines(data, lines, order, threads,
-              [&](const char* bytes, std::size_t size) { out.write(bytes, size); });
+  out.writeSorted(layout, threads);
   out.commit();
 }
 

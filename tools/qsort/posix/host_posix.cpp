@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +32,17 @@
 
 namespace ranklist::qsort {
 namespace {
+
+// The new version is placed in the temporary file through mappings of at most this size, each
+// unmapped before the next: the pages of a mapping count towards the process's memory, so the
+// peak stays that of the sort's own tables.
+constexpr std::size_t kPlaceWindowBytes = std::size_t{8} << 20;
+// Or else written by write() calls of at most this size: on ext4 larger writes were seen to
+// slow down tenfold now and then (14 ms for each 8 MiB write against 1.5 ms), which writes of
+// 1 MiB never showed.
+constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
+// Smaller files are written with write(): for them the mapping costs more than it saves.
+constexpr std::size_t kPlaceMinBytes = std::size_t{1} << 20;
 
 // A large file is read in parts of at least this size, one thread each.
 constexpr std::size_t kReadBytesPerPart = std::size_t{16} << 20;
@@ -66,7 +80,7 @@ char busTempPath[PATH_MAX + 1];
 std::atomic_flag busErrorSeen = ATOMIC_FLAG_INIT;
 
 void onBusError(int) {
-  // Several threads may touch vanished pages at once; the first one reports and exits.
+  // Several threads may meet pages that cannot be had at once; the first one reports and exits.
   if (busErrorSeen.test_and_set()) {
     for (;;) ::pause();
   }
@@ -106,19 +120,28 @@ void removeTemporaryOnStop() {
   }
 }
 
-// Maps `size` bytes of `fd` read-only into `contents`; false, changing nothing, where the host
-// cannot map the file (an empty file, for one).
-bool mapWhole(int fd, std::size_t size, const std::string& path, FileContents& contents) {
-  if (size == 0) return false;
-  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapped == MAP_FAILED) return false;
-  const int length =
-      std::snprintf(busMessage, sizeof busMessage,
-                    "QSORT: %s: the file shrank or failed while being sorted\n", path.c_str());
+// Sets the bus-error handler up for the mappings of `path`: the input, which another program
+// may shorten, and the temporary file's, where tmpfs may fail to provide a page.
+void watchBusErrors(const std::string& path) {
+  const int length = std::snprintf(
+      busMessage, sizeof busMessage,
+      "QSORT: %s: the file shrank, or its new version could not be written, while being sorted\n",
+      path.c_str());
   busMessageLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof busMessage);
   struct sigaction action = {};
   action.sa_handler = onBusError;
   ::sigaction(SIGBUS, &action, nullptr);
+}
+
+// Maps `size` bytes of `fd` read-only into `contents`; false, changing nothing, where the host
+// cannot map the file (an empty file, for one). Mapped rather than read: reading copies the
+// whole file into fresh memory, and in a run that memory is taken while ranklist lets go of
+// the previous work file, which made the first sort's read take 50-70 ms on ext4.
+bool mapWhole(int fd, std::size_t size, const std::string& path, FileContents& contents) {
+  if (size == 0) return false;
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) return false;
+  watchBusErrors(path);
   contents.bytes =
       std::unique_ptr<char[], ReleaseContents>(static_cast<char*>(mapped), ReleaseContents{size});
   contents.size = size;
@@ -227,6 +250,16 @@ void releaseBig(void* block, std::size_t bytes) noexcept {
   } else {
     ::munmap(block, bytes);
   }
+}
+
+unsigned usableProcessors() {
+  // The affinity, not the machine's count: a sort run under taskset on two processors gains
+  // nothing from eight threads, which then only wait for each other.
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  }
+  return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 std::thread startWorkerThread(std::function<void()> body) {
@@ -372,6 +405,44 @@ void ReplacementFile::write(const char* bytes, std::size_t size) {
     bytes += wrote;
     size -= static_cast<std::size_t>(wrote);
   }
+}
+
+// On tmpfs the new version is placed by copying its pieces on several threads straight into
+// shared mappings of the temporary file: the host takes the writes into one file one at a
+// time, and its pages are memory, which the copying threads then make side by side. The
+// free room is checked first, so a full file system fails here, before anything is copied,
+// and a file size limit fails the ftruncate. On a disk file system every first write to a
+// page of such a mapping goes through the file system's own fault handling (a journal
+// transaction, the block's allocation), which costs more than write() saves: there, as with
+// too little room, small files or a single processor, the copying overlaps write() calls of
+// 1 MiB instead (writeLayout), which report what failed. A page that tmpfs still cannot
+// provide during the copy (another program filled it meanwhile) ends the sort by SIGBUS,
+// whose handler removes the temporary file.
+void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) {
+  const int fd = static_cast<int>(handle_);
+  const std::uint64_t size = layout.size();
+  struct statfs room;
+  if (size < kPlaceMinBytes || threads < 2 || ::fstatfs(fd, &room) != 0 ||
+      room.f_type != TMPFS_MAGIC ||
+      static_cast<std::uint64_t>(room.f_bavail) * room.f_bsize < size) {
+    writeLayout(layout, threads, kWriteBytes,
+                [this](const char* bytes, std::size_t count) { write(bytes, count); });
+    return;
+  }
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    fail("cannot write the temporary file", errno);
+  }
+  watchBusErrors(target_);
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  forEachWindow(layout, kPlaceWindowBytes, [&](std::size_t first, std::size_t last) {
+    const std::uint64_t from = layout.start(first) / page * page;
+    const auto length = static_cast<std::size_t>(layout.start(last) - from);
+    void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                          static_cast<off_t>(from));
+    if (mapped == MAP_FAILED) fail("cannot write the temporary file", errno);
+    copyPieces(layout, first, last, static_cast<char*>(mapped), from, threads);
+    ::munmap(mapped, length);
+  });
 }
 
 void ReplacementFile::commit() {

@@ -151,6 +151,17 @@ void releaseBig(void* block, std::size_t bytes) noexcept {
   }
 }
 
+unsigned usableProcessors() {
+  // The affinity, not the machine's count: a sort held to two processors gains nothing from
+  // eight threads.
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(__builtin_popcountll(static_cast<unsigned long long>(process)));
+  }
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 // Console stops are delivered on a thread of their own, never on a worker: nothing to block.
 std::thread startWorkerThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
@@ -233,6 +244,15 @@ void ReplacementFile::write(const char* bytes, std::size_t size) {
     bytes += wrote;
     size -= wrote;
   }
+}
+
+// The pieces are copied into buffers of this size on several threads, a few ahead of the
+// WriteFile calls that write each whole.
+constexpr std::size_t kWindowBytes = std::size_t{2} << 20;
+
+void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) {
+  writeLayout(layout, threads, kWindowBytes,
+              [this](const char* bytes, std::size_t size) { write(bytes, size); });
 }
 
 // The temporary file is moved over the target in one step. Where the host refuses that
