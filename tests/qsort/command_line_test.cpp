@@ -12,7 +12,7 @@ namespace {
 constexpr Direction kUp = Direction::kAscending;
 constexpr Direction kDown = Direction::kDescending;
 
-TEST(QsortCommandLineTest, TakesOneFileAndKeysInOrder) {
+TEST(QsortCommandLine, TakesOneFileAndKeysInOrder) {
   struct Case {
     std::vector<std::string_view> args;
     std::string file;
@@ -34,7 +34,7 @@ TEST(QsortCommandLineTest, TakesOneFileAndKeysInOrder) {
   }
 }
 
-TEST(QsortCommandLineTest, ReportsBadArguments) {
+TEST(QsortCommandLine, ReportsBadArguments) {
   struct Case {
     std::vector<std::string_view> args;
     std::string error;

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QsortFileIoTest : public testing::Test {
+class QsortFileIo : public testing::Test {
  protected:
   void SetUp() override {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -54,7 +54,7 @@ class QsortFileIoTest : public testing::Test {
   fs::path dir_;
 };
 
-TEST_F(QsortFileIoTest, ReadsEveryByteOfAFileAndOfAnEmptyOne) {
+TEST_F(QsortFileIo, ReadsEveryByteOfAFileAndOfAnEmptyOne) {
   std::string bytes;
   for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<char>(i * 7 % 256));
   put("F", bytes);
@@ -63,14 +63,14 @@ TEST_F(QsortFileIoTest, ReadsEveryByteOfAFileAndOfAnEmptyOne) {
   EXPECT_EQ(read(findFile(path("EMPTY"))), "");
 }
 
-TEST_F(QsortFileIoTest, AMissingFileOrAFolderIsAnIoError) {
+TEST_F(QsortFileIo, AMissingFileOrAFolderIsAnIoError) {
   fs::create_directory(dir_ / "SUB");
   for (const char* name : {"MISSING", "SUB"}) {
     EXPECT_THROW(read(findFile(path(name))), IoError) << name;
   }
 }
 
-TEST_F(QsortFileIoTest, ACommitReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+TEST_F(QsortFileIo, ACommitReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   put("F", "old\r\n");
   const std::string target = findFile(path("F"));
   const FileContents contents = readWholeFile(target, 1);
@@ -85,7 +85,7 @@ TEST_F(QsortFileIoTest, ACommitReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries(), std::vector<std::string>{"F"});
 }
 
-TEST_F(QsortFileIoTest, WithoutACommitTheFileStaysAsItWasAndTheTemporaryFileGoes) {
+TEST_F(QsortFileIo, WithoutACommitTheFileStaysAsItWasAndTheTemporaryFileGoes) {
   put("F", "old\r\n");
   const std::string target = findFile(path("F"));
   {
@@ -97,7 +97,7 @@ TEST_F(QsortFileIoTest, WithoutACommitTheFileStaysAsItWasAndTheTemporaryFileGoes
   EXPECT_EQ(entries(), std::vector<std::string>{"F"});
 }
 
-TEST_F(QsortFileIoTest, FindsTheNameInOtherLettersButNeverALongerName) {
+TEST_F(QsortFileIo, FindsTheNameInOtherLettersButNeverALongerName) {
   fs::create_directory(dir_ / "data");
   put("data/usertemp.prnold", "longer\r\n");
   put("data/usertemp.pr", "shorter\r\n");

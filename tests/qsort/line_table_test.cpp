@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-TEST(QsortLineTableTest, SplitsAtCrLfAndKeepsTheTail) {
+TEST(QsortLineTable, SplitsAtCrLfAndKeepsTheTail) {
   struct Case {
     std::string_view data;
     std::vector<std::uint64_t> starts;  // the last one is where the tail begins
@@ -50,7 +50,7 @@ TEST(QsortLineTableTest, SplitsAtCrLfAndKeepsTheTail) {
   }
 }
 
-TEST(QsortLineTableTest, ThreadsCutLargeDataTheSameWay) {
+TEST(QsortLineTable, ThreadsCutLargeDataTheSameWay) {
   // Enough data for several parts, with the awkward bytes near every possible part boundary
   // and an end-of-file mark at a line start late in the data.
   const std::string_view pieces[] = {"ABC\r\n", "\r\n",   "x\ry\r\n",
@@ -70,7 +70,7 @@ TEST(QsortLineTableTest, ThreadsCutLargeDataTheSameWay) {
   EXPECT_EQ(splitLines(data, 7).starts, one.starts);
 }
 
-TEST(QsortLineTableTest, TextLengthLeavesOutTheCrLf) {
+TEST(QsortLineTable, TextLengthLeavesOutTheCrLf) {
   const LineTable lines = splitLines("ABC\r\n\r\nA\rB\r\n"sv);
   ASSERT_EQ(lines.count(), 3u);
   EXPECT_EQ(lines.textLength(0), 3u);
@@ -78,7 +78,7 @@ TEST(QsortLineTableTest, TextLengthLeavesOutTheCrLf) {
   EXPECT_EQ(lines.textLength(2), 3u);
 }
 
-TEST(QsortLineTableTest, EmitsLinesInOrderThenTheTailJoiningNeighbours) {
+TEST(QsortLineTable, EmitsLinesInOrderThenTheTailJoiningNeighbours) {
   const std::string_view data = "A\r\nB\r\nC\r\nD\r\n\x1AZ"sv;
   const LineTable lines = splitLines(data);
   const std::vector<std::uint32_t> order = {2, 3, 0, 1};

@@ -8,7 +8,7 @@
 namespace ranklist::qsort {
 namespace {
 
-TEST(QsortNameMatchTest, ExactNameElseTheSameLettersInAnyCaseFirstInByteOrderNothingCut) {
+TEST(QsortNameMatch, ExactNameElseTheSameLettersInAnyCaseFirstInByteOrderNothingCut) {
   struct Case {
     const char* wanted;
     std::vector<std::string> entries;

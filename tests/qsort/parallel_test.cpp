@@ -19,7 +19,7 @@ void countEach(std::vector<std::atomic<int>>& hits, std::size_t parts) {
   });
 }
 
-TEST(QsortParallelTest, EveryItemOnceWhateverThePartsAndAlsoFromInsideAPart) {
+TEST(QsortParallel, EveryItemOnceWhateverThePartsAndAlsoFromInsideAPart) {
   for (std::size_t parts = 1; parts <= 9; ++parts) {
     std::vector<std::atomic<int>> hits(1000);
     countEach(hits, parts);
@@ -36,7 +36,7 @@ TEST(QsortParallelTest, EveryItemOnceWhateverThePartsAndAlsoFromInsideAPart) {
   }
 }
 
-TEST(QsortParallelTest, AThrowingPartIsRethrownAfterAllPartsRan) {
+TEST(QsortParallel, AThrowingPartIsRethrownAfterAllPartsRan) {
   std::atomic<int> ran = 0;
   EXPECT_THROW(forEachPart(8, 8,
                            [&](std::size_t part, std::size_t, std::size_t) {

@@ -31,7 +31,7 @@ void expectSorted(const Case& c) {
   EXPECT_EQ(sortedText(c.input, c.keys, 4), c.want) << c.name << " (threads)";
 }
 
-TEST(QsortSortCoreTest, OrdersOnOneKey) {
+TEST(QsortSortCore, OrdersOnOneKey) {
   const Case cases[] = {
       {"smallest first", "30\r\n10\r\n20\r\n", {{0, 2, kUp}}, "10\r\n20\r\n30\r\n"},
       {"greatest first", "30\r\n10\r\n20\r\n", {{0, 2, kDown}}, "30\r\n20\r\n10\r\n"},
@@ -46,7 +46,7 @@ TEST(QsortSortCoreTest, OrdersOnOneKey) {
   for (const Case& c : cases) expectSorted(c);
 }
 
-TEST(QsortSortCoreTest, EqualKeysKeepTheirOrderBothWays) {
+TEST(QsortSortCore, EqualKeysKeepTheirOrderBothWays) {
   const std::string input = "1a\r\n2a\r\n1b\r\n2b\r\n1c\r\n";
   const Case cases[] = {
       {"up", input, {{0, 1, kUp}}, "1a\r\n1b\r\n1c\r\n2a\r\n2b\r\n"},
@@ -56,7 +56,7 @@ TEST(QsortSortCoreTest, EqualKeysKeepTheirOrderBothWays) {
   for (const Case& c : cases) expectSorted(c);
 }
 
-TEST(QsortSortCoreTest, LaterKeysBreakTies) {
+TEST(QsortSortCore, LaterKeysBreakTies) {
   const std::string input = "1x3\r\n2y1\r\n1y2\r\n1x1\r\n2x2\r\n";
   const Case cases[] = {
       {"first decides", input, {{0, 1, kDown}, {2, 1, kUp}}, "2y1\r\n2x2\r\n1x1\r\n1y2\r\n1x3\r\n"},
@@ -72,7 +72,7 @@ TEST(QsortSortCoreTest, LaterKeysBreakTies) {
   for (const Case& c : cases) expectSorted(c);
 }
 
-TEST(QsortSortCoreTest, ShortLinesSortBelowEveryByte) {
+TEST(QsortSortCore, ShortLinesSortBelowEveryByte) {
   const std::string input = "AB\r\nA\r\n\r\nA\x00\r\nAA\r\n"s;
   const Case cases[] = {
       {"up", input, {{0, 2, kUp}}, "\r\nA\r\nA\x00\r\nAA\r\nAB\r\n"s},
@@ -84,7 +84,7 @@ TEST(QsortSortCoreTest, ShortLinesSortBelowEveryByte) {
   for (const Case& c : cases) expectSorted(c);
 }
 
-TEST(QsortSortCoreTest, KeepsTheTailAndEveryByteOfTheLines) {
+TEST(QsortSortCore, KeepsTheTailAndEveryByteOfTheLines) {
   const Case cases[] = {
       {"end-of-file mark and after",
        "2\r\n1\r\n\x1A"
@@ -128,7 +128,7 @@ std::vector<std::uint32_t> referenceOrder(const std::vector<std::string>& texts,
   return order;
 }
 
-TEST(QsortSortCoreTest, MatchesAComparisonSortOnManyRandomLines) {
+TEST(QsortSortCore, MatchesAComparisonSortOnManyRandomLines) {
   // Few byte values and short lines give many ties and many keys past the end of a line;
   // enough lines to split the work among threads, and keys wide enough to need several
   // packed words.

@@ -10,7 +10,7 @@ namespace {
 constexpr Direction kUp = Direction::kAscending;
 constexpr Direction kDown = Direction::kDescending;
 
-TEST(QsortSortKeyTest, ParsesGoodKeys) {
+TEST(QsortSortKey, ParsesGoodKeys) {
   struct Case {
     std::string_view text;
     Key want;
@@ -31,7 +31,7 @@ TEST(QsortSortKeyTest, ParsesGoodKeys) {
   }
 }
 
-TEST(QsortSortKeyTest, RefusesBadKeysAndLeavesTheKeyAlone) {
+TEST(QsortSortKey, RefusesBadKeysAndLeavesTheKeyAlone) {
   const std::string_view cases[] = {
       "",
       "/",

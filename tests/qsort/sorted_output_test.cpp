@@ -41,7 +41,7 @@ std::string emitted(const Sample& s) {
   return out;
 }
 
-TEST(QsortSortedOutputTest, GathersTheSameBytesAsEmitLines) {
+TEST(QsortSortedOutput, GathersTheSameBytesAsEmitLines) {
   const Sample s = sample();
   const std::string want = emitted(s);
   // Small buffers: many chunks, and lines over 100 bytes go out uncopied.
@@ -65,7 +65,7 @@ TEST(QsortSortedOutputTest, GathersTheSameBytesAsEmitLines) {
   }
 }
 
-TEST(QsortSortedOutputTest, StopsAtAFailingSinkAndRethrows) {
+TEST(QsortSortedOutput, StopsAtAFailingSinkAndRethrows) {
   const Sample s = sample();
   for (unsigned threads : {1u, 4u}) {
     std::size_t calls = 0;

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(QsortFindFileTest, LinksAreFollowedToTheFileBehindThemAndALoopIsAnError) {
+TEST(QsortFindFile, LinksAreFollowedToTheFileBehindThemAndALoopIsAnError) {
   const fs::path dir = fs::weakly_canonical(
       fs::temp_directory_path() / ("qsort-find-file-" + std::to_string(std::random_device()())));
   fs::create_directories(dir / "data" / "deep");

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(QsortTemporaryNameTest, TheTemporaryFileIsNamedWithThisProcessIdBesideFile) {
+TEST(QsortTemporaryName, TheTemporaryFileIsNamedWithThisProcessIdBesideFile) {
   const fs::path dir =
       fs::temp_directory_path() / ("qsort-temporary-name-" + std::to_string(std::random_device()()));
   fs::create_directories(dir);

@@ -9,7 +9,7 @@
 namespace ranklist::qsort {
 namespace {
 
-TEST(QsortUsableProcessorsTest, TheAffinityCountsNotTheMachine) {
+TEST(QsortUsableProcessors, TheAffinityCountsNotTheMachine) {
   cpu_set_t before;
   ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
   EXPECT_EQ(usableProcessors(), static_cast<unsigned>(CPU_COUNT(&before)));

@@ -24,7 +24,7 @@ sigset_t currentMask() {
   return mask;
 }
 
-TEST(QsortWorkerSignalsTest, WorkersStartWithTheStopSignalsBlockedAndTheCallerKeepsItsMask) {
+TEST(QsortWorkerSignals, WorkersStartWithTheStopSignalsBlockedAndTheCallerKeepsItsMask) {
   const sigset_t before = currentMask();
   for (int stop : kStopSignals) ASSERT_EQ(::sigismember(&before, stop), 0) << stop;
   // Enough parts that the pool starts new workers here, whatever earlier tests left running.

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QsortWindowsReplaceTest : public testing::Test {
+class QsortWindowsReplace : public testing::Test {
  protected:
   void SetUp() override {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -58,7 +58,7 @@ class QsortWindowsReplaceTest : public testing::Test {
   fs::path dir_;
 };
 
-TEST_F(QsortWindowsReplaceTest, HeldWithEverySharingTheFileIsReplaced) {
+TEST_F(QsortWindowsReplace, HeldWithEverySharingTheFileIsReplaced) {
   const HANDLE reader = hold(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   replace();
   ::CloseHandle(reader);
@@ -66,7 +66,7 @@ TEST_F(QsortWindowsReplaceTest, HeldWithEverySharingTheFileIsReplaced) {
   EXPECT_EQ(entries(), 1);
 }
 
-TEST_F(QsortWindowsReplaceTest, HeldWithoutDeleteSharingTheNewBytesAreWrittenInPlace) {
+TEST_F(QsortWindowsReplace, HeldWithoutDeleteSharingTheNewBytesAreWrittenInPlace) {
   const HANDLE reader = hold(FILE_SHARE_READ | FILE_SHARE_WRITE);
   replace();
   // The holder reads the sorted file through its own handle.
@@ -79,7 +79,7 @@ TEST_F(QsortWindowsReplaceTest, HeldWithoutDeleteSharingTheNewBytesAreWrittenInP
   EXPECT_EQ(entries(), 1);
 }
 
-TEST_F(QsortWindowsReplaceTest, HeldWithoutWriteSharingTheSortFailsAndLeavesTheFile) {
+TEST_F(QsortWindowsReplace, HeldWithoutWriteSharingTheSortFailsAndLeavesTheFile) {
   const HANDLE reader = hold(FILE_SHARE_READ);
   try {
     replace();
@@ -93,7 +93,7 @@ TEST_F(QsortWindowsReplaceTest, HeldWithoutWriteSharingTheSortFailsAndLeavesTheF
 }
 
 // ranklist removes what a killed sorter left by this shape: ".QSORT.<pid>.<suffix>".
-TEST_F(QsortWindowsReplaceTest, TheTemporaryFileIsNamedWithThisProcessIdBesideFile) {
+TEST_F(QsortWindowsReplace, TheTemporaryFileIsNamedWithThisProcessIdBesideFile) {
   const FileContents contents = readWholeFile(target(), 1);
   std::string temporary;
   {
