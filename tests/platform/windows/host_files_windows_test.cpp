@@ -126,9 +126,10 @@ TEST(WindowsHostFiles, AFolderListsItsNamesAndAMissingOneIsPathNotFound) {
                      FailureCode::kPathNotFound);
 }
 
-// The bulletins are written beside and put in place: with ReplaceFileW where no node holds
-// the old one open or holds it with every sharing, in place (the same bytes) where the node
-// allows no delete sharing or wine refuses; a read-only old one is never replaced beside.
+// The bulletins are written beside and put in place: moved over the old name (MoveFileExW)
+// where no node holds the old one open or holds it with every sharing, in place (the same
+// bytes) where the node allows no delete sharing or wine refuses; a read-only old one is never
+// replaced beside.
 TEST(WindowsHostFiles, AFileWrittenBesideTakesThePlaceOfTheOldOneHoweverANodeHoldsIt) {
   constexpr DWORD kHolds[] = {DWORD{0xFFFFFFFF}, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
