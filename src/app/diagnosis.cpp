@@ -6,6 +6,7 @@
 
 #include "config/configuration.h"
 #include "platform/working_folder.h"
+#include "runtime/host_docs.h"
 #include "runtime/locations.h"
 
 namespace ranklist::app {
@@ -240,8 +241,11 @@ class Diagnosis {
              " ends with LF alone, which is read as part of the line; end each line with "
              "CR LF";
     }
-    const std::string_view cause = likelyCause(code);
-    return cause.empty() ? text : text + ": " + std::string(cause);
+    std::string cause(likelyCause(code));
+    if (code == FailureCode::kBadFileName && !hostDocs().reservedNames.empty()) {
+      cause += ", or names a device (" + std::string(hostDocs().reservedNames) + ")";
+    }
+    return cause.empty() ? text : text + ": " + cause;
   }
 
   // Why a ranking found fewer than twenty work lines, when the scan's notes tell.

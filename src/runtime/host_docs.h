@@ -11,6 +11,9 @@ namespace ranklist {
 struct HostDocs {
   std::string_view licence;  // the licence text, as --version names it: "the LICENSE file"
   std::string_view manual;   // where --help sends the reader for more: "man ranklist"
+  // The device names the host keeps from every file, as a failure's explanation names
+  // them; empty on a host that has none.
+  std::string_view reservedNames;
 };
 
 const HostDocs& hostDocs();

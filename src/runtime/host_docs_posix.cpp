@@ -3,7 +3,7 @@
 namespace ranklist {
 
 const HostDocs& hostDocs() {
-  static constexpr HostDocs kDocs{"the LICENSE file", "man ranklist"};
+  static constexpr HostDocs kDocs{"the LICENSE file", "man ranklist", ""};
   return kDocs;
 }
 

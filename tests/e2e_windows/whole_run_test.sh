@@ -54,6 +54,8 @@ for case in "3:PRN" "3:nul.tx" "3:Com1" "3:AUX." "3:lpt9.d" "3:NUL .TX" "4:CON" 
   status=$?
   [ "$status" = 64 ] || fail "$name on line $line: status $status, expected 64"
   grep -q '^Bad file name in module' "$dir/out" || fail "$name on line $line: $(tail -1 "$dir/out")"
+  grep -q ', or names a device (CON, PRN, AUX, NUL, COM1-9 or LPT1-9)' "$dir/err" ||
+    fail "$name on line $line: $(cat "$dir/err")"
   left=$(files "$dir")
   [ "$left" = "BBS RANKLIST.CFG USERTEMP.PRN err out " ] || [ "$left" = "BBS RANKLIST.CFG err out " ] ||
     fail "$name on line $line left: $left"
