@@ -55,6 +55,10 @@ Rankings buildRankings(platform::FileTable& files, platform::Screen& screen,
     runPass(files, screen, commands, pass, rankings[pass.table]);
   }
   files.closeAll(loc::kRankCloseAll);
+  // A sorter of a killed run may still have been ending when the scan looked (its lock let
+  // go, its temporary file not yet an orphan's); by now it has ended, so its file goes too.
+  files.removeLeftovers(users::kWorkFileName, users::kSorterLeftoverPrefix,
+                        platform::LeftoverTail::kAny, loc::kRankCloseAll);
   return rankings;
 }
 

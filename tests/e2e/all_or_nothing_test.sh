@@ -201,6 +201,26 @@ want=$(printf '%s\n' "${kept[@]}" | grep -E '^\.(BLT5|QSORT)' | sort)
 [ "$(leftovers "$S")" = "$want" ] || fail "left: $(leftovers "$S" | tr '\n' ' ')"
 for name in "${kept[@]}"; do expect_exists "$S/$name"; done
 
+# A sorter of a killed run that is still ending when the scan looks: its temporary file
+# stays then, as a live process's does, and goes once the sorts are over. The sorter here
+# ends that process at the first sort.
+scenario "a temporary of a sorter that ends during the run is removed after the sorts"
+lock_board "$S" 1
+sleep 30 &
+ending=$!
+: >"$S/.QSORT.$ending.a1b2"
+mkdir "$S/sorter"
+printf '#!/bin/sh
+kill %s 2>/dev/null
+exec "%s/QSORT" "$@"
+' "$ending" "$REAL_BIN" >"$S/sorter/QSORT"
+chmod 755 "$S/sorter/QSORT"
+(cd "$S" && env PATH="$S/sorter:/usr/bin:/bin" "$REAL_BIN/ranklist" >out 2>err </dev/null)
+expect_status 0 $?
+wait "$ending" 2>/dev/null
+[ -z "$(leftovers "$S")" ] || fail "left: $(leftovers "$S" | tr '\n' ' ')"
+rm -r "$S/sorter"
+
 # Byte 31 in a path is refused like every byte below the blank.
 scenario "byte 31 in a path"
 lock_board "$S" 1
