@@ -214,6 +214,7 @@ else
   echo "note: no taskset here; the large file is sorted on every processor only" >&2
 fi
 for runner in all one; do
+  rm -f "$S/LARGE"  # read-only from the round before: only root could copy over it
   cp "$S/W0" "$S/LARGE"
   # A mode that lets nobody write: the sort writes through its own descriptor all the same.
   chmod 444 "$S/LARGE"
