@@ -171,14 +171,17 @@ class PosixFiles : public HostFiles {
                                std::to_string(::getpid()) + ".";
       for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(attempt);
+        // Remembered before it exists, so a stop signal between the two cannot leave it.
+        rememberBeside(name);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
           if (exists) keepModeAndGroup(fd, old);
           beside = name;
-          rememberBeside(name);
           return handleOf(fd);
         }
-        if (errno != EEXIST && errno != EINTR) break;
+        const int error = errno;
+        forgetBeside(name);
+        if (error != EEXIST && error != EINTR) break;
       }
     }
     // In place: opened as a plain open for writing is (which also reports why nothing could
