@@ -12,6 +12,9 @@ of several runs after a warm-up:
   QSORT alone and sort alone, pass by pass, on the same input;
   QSORT against cp: each pass and one cp of the same work file to a new name, on a tmpfs where
         there is one (--pass-dir), on every processor and held to two (affinity 0 and 1);
+        and again as ranklist runs it (not judged): in passes 2 and 3 the version being
+        replaced is held open during the pass, as ranklist holds its read-back of the pass
+        before, and let go of untimed;
 and takes the peak resident memory of ranklist and of QSORT. Then it prints the figures side
 by side, the ratios and each target as PASS or MISS.
 
@@ -278,10 +281,12 @@ class Measure:
         return self.r.run([self.r.qsort, work, PASSES[number - 1][0]], self.b.scratch,
                           f"QSORT pass {number}")[0]
 
-    def qsort_against_cp(self, number, cpus=None):
+    def qsort_against_cp(self, number, cpus=None, held=False):
         """One QSORT pass and one cp of the same input to a new name, in the pass folder,
         optionally held to `cpus`; returns (QSORT seconds, cp seconds). The inputs are put in
-        place untimed."""
+        place untimed. `held`: as ranklist runs passes 2 and 3, the version being replaced is
+        kept open during the pass (ranklist's read-back of the pass before), so QSORT does not
+        free its pages; they are let go of after the cp, untimed."""
         source = os.path.join(self.b.pass_dir, f"W{number - 1}.PRN")
         if not os.path.exists(source):
             shutil.copyfile(self.b.order(number - 1), source)
@@ -290,6 +295,7 @@ class Measure:
         target = os.path.join(self.b.pass_dir, "CP.PRN")
         if os.path.lexists(target):
             os.remove(target)
+        holding = os.open(work, os.O_RDONLY) if held and number > 1 else None
         before = os.sched_getaffinity(0)
         if cpus:
             os.sched_setaffinity(0, cpus)
@@ -300,6 +306,8 @@ class Measure:
                                  "cp against QSORT")[0]
         finally:
             os.sched_setaffinity(0, before)
+            if holding is not None:
+                os.close(holding)
         if not same_bytes(work, self.b.order(number)):
             raise RunFailed(f"QSORT pass {number} against cp: its order differs from sort -s")
         return sorting, copying
@@ -359,8 +367,12 @@ def figure_plan(measure, users):
         two = TWO_CPUS if TWO_CPUS <= os.sched_getaffinity(0) else None
         for number in range(1, 4):
             plan[f"vs cp {number}"] = lambda n=number: measure.qsort_against_cp(n)
+            plan[f"vs cp {number} held"] = \
+                lambda n=number: measure.qsort_against_cp(n, held=True)
             if two:
                 plan[f"vs cp {number} @2"] = lambda n=number: measure.qsort_against_cp(n, two)
+                plan[f"vs cp {number} held @2"] = \
+                    lambda n=number: measure.qsort_against_cp(n, two, held=True)
     return plan
 
 
@@ -388,7 +400,8 @@ def measure_board(runner, board, runs):
                 continue
             if run > 0:
                 samples[name].append(seconds)
-    # A pass raced against cp gives both times: QSORT's and, paired with it, cp's.
+    # A pass raced against cp gives both times: QSORT's and, paired with it, cp's. The cp
+    # times of each way of running (all processors or two, held or not) are pooled apart.
     for name in [n for n in samples if n.startswith("vs cp")]:
         pairs = samples.pop(name)
         if name in failures:
@@ -437,7 +450,7 @@ def ratios(medians, peaks):
     put("A/bare", medians.get("A"), medians.get("bare"))
     for number in range(1, 4):
         put(f"QSORT/sort {number}", medians.get(f"QSORT {number}"), medians.get(f"sort {number}"))
-    for suffix in ("", " @2"):
+    for suffix in ("", " @2", " held", " held @2"):
         copying = medians.get("cp one" + suffix)
         passes = [medians.get(f"QSORT {n}{suffix} vs cp") for n in range(1, 4)]
         if copying and all(passes):
@@ -480,6 +493,15 @@ ROWS = [
     ("    QSORT pass 1, two processors", "QSORT 1 @2 vs cp", ms),
     ("    QSORT pass 2, two processors", "QSORT 2 @2 vs cp", ms),
     ("    QSORT pass 3, two processors", "QSORT 3 @2 vs cp", ms),
+    ("    as ranklist runs it (not judged):", None, None),
+    ("    cp of the work file, pass folder", "cp one held", ms),
+    ("    QSORT pass 1 beside it", "QSORT 1 held vs cp", ms),
+    ("    QSORT pass 2, old version held", "QSORT 2 held vs cp", ms),
+    ("    QSORT pass 3, old version held", "QSORT 3 held vs cp", ms),
+    ("    cp, two processors", "cp one held @2", ms),
+    ("    QSORT pass 1, two processors", "QSORT 1 held @2 vs cp", ms),
+    ("    QSORT pass 2, two, old held", "QSORT 2 held @2 vs cp", ms),
+    ("    QSORT pass 3, two, old held", "QSORT 3 held @2 vs cp", ms),
 ]
 PEAK_ROWS = [
     ("    work file", "work bytes", lambda v: f"{v / 1048576:.1f} MiB"),
@@ -487,7 +509,8 @@ PEAK_ROWS = [
     ("    QSORT peak", "QSORT", lambda v: f"{v / 1024:.1f} MiB"),
 ]
 RATIO_ROWS = ["A/F", "A/F new", "A/B", "scan/dd", "A/bare", "QSORT/sort 1", "QSORT/sort 2",
-              "QSORT/sort 3", "QSORT/work", "QSORT/cp", "QSORT/cp @2"]
+              "QSORT/sort 3", "QSORT/work", "QSORT/cp", "QSORT/cp @2", "QSORT/cp held",
+              "QSORT/cp held @2"]
 
 
 def print_report(sizes, results, runs_of):
@@ -499,6 +522,10 @@ def print_report(sizes, results, runs_of):
           ", ".join(f"{size:,}: {runs_of(size)}" for size in sizes))
     print(f"{'users':<{label}}{head}")
     for title, key, show in ROWS:
+        if key is None:  # a heading for the rows below it, shown when any of them is
+            if any(k in results[s][0] for s in sizes for _, k, _ in ROWS if k and "held" in k):
+                print(title)
+            continue
         cells = []
         for size in sizes:
             medians, _, failures, _ = results[size]

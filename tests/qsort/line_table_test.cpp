@@ -70,6 +70,21 @@ TEST(QsortLineTable, ThreadsCutLargeDataTheSameWay) {
   EXPECT_EQ(splitLines(data, 7).starts, one.starts);
 }
 
+TEST(QsortLineTable, CountsLineEndsAsDenseAsTheyCome) {
+  // Empty lines only, a line end every two bytes: the densest data the counting meets, over
+  // more than one part, then a line with text and a tail.
+  std::string data;
+  for (std::size_t i = 0; i < (std::size_t{5} << 20) / 2; ++i) data += "\r\n";
+  const std::size_t empties = data.size() / 2;
+  data += "A\r\nB";
+  for (const unsigned threads : {1u, 3u}) {
+    const LineTable lines = splitLines(data, threads);
+    ASSERT_EQ(lines.count(), empties + 1) << threads;
+    EXPECT_EQ(lines.starts[empties], data.size() - 4);
+    EXPECT_EQ(lines.tailStart(), data.size() - 1);
+  }
+}
+
 TEST(QsortLineTable, TextLengthLeavesOutTheCrLf) {
   const LineTable lines = splitLines("ABC\r\n\r\nA\rB\r\n"sv);
   ASSERT_EQ(lines.count(), 3u);
