@@ -26,12 +26,10 @@ generator=()
 command -v ninja >/dev/null 2>&1 && [ ! -f "$build/cmake/CMakeCache.txt" ] && generator=(-G Ninja)
 # Debian's hardening flags, all of them (fortified functions, stack protector, RELRO with
 # immediate binding).
-# GCC 12 at -O2 warns -Wrestrict inside std::string's operator+ (a false positive of that
-# release, fixed in GCC 13), so that warning alone is off here.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build/cmake" "${generator[@]}" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX=/usr -DRANKLIST_PROGRAM_DIR=libexec/ranklist \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -Wno-restrict" \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build/cmake" -j "$jobs"
 
