@@ -152,12 +152,12 @@ for signal in INT TERM HUP QUIT; do
   (cd "$S" && ulimit -c 0 && exec env --default-signal PATH=/usr/bin:/bin "$REAL_BIN/ranklist" \
     >"$S/out" 2>&1 </dev/null) &
   run=$!
-  # Waits up to 2 minutes: a loaded machine may take a while to reach the bulletins.
-  for _ in $(seq 12000); do [ -n "$(leftovers "$S")" ] && break; sleep 0.01; done
-  if [ -z "$(leftovers "$S")" ]; then
+  # Waits for the plain bulletin's own beside file (a sorter's temporary, which the
+  # leftovers include, comes and goes during the sorts), up to 2 minutes.
+  plain_beside() { find "$S" -maxdepth 1 -name '.BLT5.*' -printf '%f\n'; }
+  for _ in $(seq 12000); do [ -n "$(plain_beside)" ] && break; sleep 0.01; done
+  [ -n "$(plain_beside)" ] ||
     fail "the plain bulletin was never written beside: $(tr '\r' ' ' <"$S/out" | tail -c 200)"
-    ps -o pid,stat,wchan:32,args --ppid "$run" >&2
-  fi
   kill -"$signal" "$run"
   wait "$run"
   got=$?
