@@ -93,10 +93,7 @@ ResolvedFile FileTable::resolveNoted(std::string_view path, Location location, s
   for (auto& [written, found] : found_) {
     if (written != path) continue;
     // Found once; its identity taken again, as the run may have made or replaced it since.
-    const HostEntry now = host_->entry(found.path);
-    found.exists = now.exists;
-    found.volume = now.volume;
-    found.index = now.index;
+    takeIdentity(*host_, found);
     file = found;
     known = true;
     break;
@@ -124,12 +121,7 @@ bool FileTable::isInUse(const ResolvedFile& file) const {
 }
 
 void FileTable::rememberInput(ResolvedFile file) {
-  if (!file.exists) {
-    const HostEntry made = host_->entry(file.path);
-    file.exists = made.exists;
-    file.volume = made.volume;
-    file.index = made.index;
-  }
+  if (!file.exists) takeIdentity(*host_, file);
   for (ResolvedFile& known : inputs_) {
     if (known.path == file.path) {
       known = std::move(file);  // read again: its identity as it is now
@@ -141,10 +133,14 @@ void FileTable::rememberInput(ResolvedFile file) {
 
 void FileTable::removeLeftovers(std::string_view path, std::string_view prefix, LeftoverTail tail,
                                 Location location) {
-  const std::string file = resolve(path, location).path;
-  const std::size_t slash = file.find_last_of("/\\");
+  removeLeftoversBeside(resolve(path, location).path, prefix, tail);
+}
+
+void FileTable::removeLeftoversBeside(const std::string& hostPath, std::string_view prefix,
+                                      LeftoverTail tail) {
+  const std::size_t slash = hostPath.find_last_of("/\\");
   if (slash == std::string::npos) return;
-  host_->removeLeftovers(file.substr(0, slash == 0 ? 1 : slash), prefix, tail);
+  host_->removeLeftovers(hostPath.substr(0, slash == 0 ? 1 : slash), prefix, tail);
 }
 
 FileTable::Slot& FileTable::slotFor(int number, Location location) const {
@@ -205,10 +201,7 @@ std::string FileTable::writtenAs(const ResolvedFile& file) const {
 ResolvedFile FileTable::lookUpHostPath(const std::string& hostPath) const {
   ResolvedFile file;
   file.path = host_->hostFilePath(hostPath, currentDirectory_);
-  const HostEntry found = host_->entry(file.path);
-  file.exists = found.exists;
-  file.volume = found.volume;
-  file.index = found.index;
+  takeIdentity(*host_, file);
   return file;
 }
 
@@ -237,12 +230,9 @@ void FileTable::openFound(Slot& slot, ResolvedFile file, Location location, Repl
                           std::size_t note) {
   if (isInUse(file)) throw RunFailure(FailureCode::kFileAlreadyOpen, location);
   if (replace == Replace::kWhole) {
-    const std::size_t slash = file.path.find_last_of("/\\");
-    if (slash != std::string::npos) {
-      // What a run that no longer runs left beside this file, named as openReplacement names.
-      host_->removeLeftovers(file.path.substr(0, slash == 0 ? 1 : slash),
-                             "." + file.path.substr(slash + 1) + ".", LeftoverTail::kNumber);
-    }
+    // What a run that no longer runs left beside this file, named as openReplacement names.
+    const std::string name = file.path.substr(file.path.find_last_of("/\\") + 1);
+    removeLeftoversBeside(file.path, "." + name + ".", LeftoverTail::kNumber);
     slot.handle = host_->openReplacement(file.path, slot.beside, location);
     slot.whole = true;
   } else {

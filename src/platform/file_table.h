@@ -151,6 +151,9 @@ class FileTable {
   std::size_t beginNote(Location location, std::string_view written);
   // resolve, noting what was found (or met on the way) at `location`.
   ResolvedFile resolveNoted(std::string_view path, Location location, std::size_t& note);
+  // removeLeftovers for the folder holding the host path `hostPath`.
+  void removeLeftoversBeside(const std::string& hostPath, std::string_view prefix,
+                             LeftoverTail tail);
   // The path as the run wrote it for a file found by `resolve` (else its host path).
   std::string writtenAs(const ResolvedFile& file) const;
   struct Slot;

@@ -52,6 +52,13 @@ std::optional<std::string> findEntry(HostFiles& host, const std::string& directo
 
 }  // namespace
 
+void takeIdentity(HostFiles& host, ResolvedFile& file) {
+  const HostEntry found = host.entry(file.path);
+  file.exists = found.exists;
+  file.volume = found.volume;
+  file.index = found.index;
+}
+
 ResolvedFile resolveHostPath(HostFiles& host, const PathForm& form,
                              const std::string& currentDirectory, Location location,
                              PathTrace* trace) {
@@ -83,10 +90,7 @@ ResolvedFile resolveHostPath(HostFiles& host, const PathForm& form,
     }
     file.path = directory;
   }
-  const HostEntry found = host.entry(file.path);
-  file.exists = found.exists;
-  file.volume = found.volume;
-  file.index = found.index;
+  takeIdentity(host, file);
   return file;
 }
 

@@ -29,6 +29,9 @@ struct ResolvedFile {
   std::uint64_t index = 0;
 };
 
+// Takes the identity of the file at `file.path` as the host has it now.
+void takeIdentity(HostFiles& host, ResolvedFile& file);
+
 // What a lookup met on its way, for a sysop's diagnosis when it fails.
 struct PathTrace {
   std::string missingFolder;  // the host path of the folder that does not exist
