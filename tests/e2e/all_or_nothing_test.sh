@@ -104,12 +104,8 @@ expect_file_bytes "$S/read2" "$CLEAN/one/BLT5"
 # before any old byte changes, so the run fails with the old text whole and
 # nothing new in place beside it either.
 scenario "full disk under an in-place bulletin"
-NAMESPACE=(unshare --mount --propagation private)
-[ "$(id -u)" = 0 ] || NAMESPACE=(unshare --map-root-user --mount --propagation private)
 mkdir "$S/small"
-if ! "${NAMESPACE[@]}" mount -t tmpfs -o size=64k tmpfs "$S/small" 2>/dev/null; then
-  cannot_run "no mount namespace for this user here ('${NAMESPACE[*]} mount' failed)"
-else
+if have_private_mounts "$S/small" 64k; then
   lock_board "$S" 1
   # A title of 3,000 characters makes each bulletin about 6 KB: more than the old text's page.
   title=$(printf 'T%.0s' $(seq 3000))

@@ -197,12 +197,8 @@ done
 # The board on a read-only file system (a small tmpfs mounted read-only in a
 # mount namespace of the run's own): the work file cannot be made.
 scenario "read-only file system"
-NAMESPACE=(unshare --mount --propagation private)
-[ "$(id -u)" = 0 ] || NAMESPACE=(unshare --map-root-user --mount --propagation private)
 mkdir "$S/ro"
-if ! "${NAMESPACE[@]}" mount -t tmpfs -o size=8m tmpfs "$S/ro" 2>/dev/null; then
-  cannot_run "no mount namespace for this user here ('${NAMESPACE[*]} mount' failed)"
-else
+if have_private_mounts "$S/ro" 8m; then
   fault_board "$S" 500
   guard_files "$S/USERS.DAT" "$S/RANKLIST.CFG"
   (cd "$S" && "${NAMESPACE[@]}" sh -c 'mount -t tmpfs -o size=8m tmpfs ro &&

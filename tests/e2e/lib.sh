@@ -72,6 +72,19 @@ scenario() {
   chmod 777 "$S"
 }
 
+# NAMESPACE: runs its arguments in a mount namespace of their own (mapped to root for a
+# plain user), so a scenario may mount a small tmpfs without touching the machine's mounts.
+NAMESPACE=(unshare --mount --propagation private)
+[ "$(id -u)" = 0 ] || NAMESPACE=(unshare --map-root-user --mount --propagation private)
+
+# have_private_mounts DIR SIZE: whether a tmpfs of SIZE can be mounted on DIR inside
+# NAMESPACE (tried in one that ends at once); says NOT RUN, a failure under CI, when not.
+have_private_mounts() {
+  "${NAMESPACE[@]}" mount -t tmpfs -o size="$2" tmpfs "$1" 2>/dev/null && return 0
+  cannot_run "no mount namespace for this user here ('${NAMESPACE[*]} mount' failed)"
+  return 1
+}
+
 
 # guard_files FILE...: remembers checksums (size, time and mode of a file the
 # user may not read); check_guarded fails if any changed.
