@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.excludedName = std::string(excluded);
   config.userFilePath = "USERS.DAT";
   try {
-    ranklist::users::scanUserFile(files, config);
+    ranklist::RunNotes notes;
+    ranklist::users::scanUserFile(files, config, notes);
     files.closeAll(ranklist::Location{7, 1});
   } catch (const RunFailure& failure) {
     std::fprintf(stderr, "scan failed: code %d\n", static_cast<int>(failure.code()));

@@ -23,6 +23,7 @@
 #include "platform/stop_output.h"
 #include "ranking/ranking_table.h"
 #include "runtime/failure.h"
+#include "runtime/run_notes.h"
 
 namespace ranklist::testing {
 
@@ -162,6 +163,7 @@ struct TestRun {
   platform::FileTable files{dir.path()};
   config::Configuration config;  // what a step is handed or what loadConfiguration gave
   ranking::Rankings rankings;    // likewise, for buildRankings and writeBulletin
+  RunNotes notes;                // what the steps note for a failure's diagnosis
 
   std::string path(std::string_view name) const { return dir / name; }
 };

@@ -20,9 +20,4 @@ Configuration loadConfiguration(platform::FileTable& files, RunNotes& notes) {
   return config;
 }
 
-Configuration loadConfiguration(platform::FileTable& files) {
-  RunNotes notes;
-  return loadConfiguration(files, notes);
-}
-
 }  // namespace ranklist::config

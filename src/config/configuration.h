@@ -24,6 +24,5 @@ struct Configuration {
 // of file", "Out of string space", ...).
 // Each line read is noted in `notes` as it is read.
 Configuration loadConfiguration(platform::FileTable& files, RunNotes& notes);
-Configuration loadConfiguration(platform::FileTable& files);
 
 }  // namespace ranklist::config

@@ -52,9 +52,4 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
   notes.qualifyingUsers = qualifying;
 }
 
-void scanUserFile(platform::FileTable& files, const config::Configuration& config) {
-  RunNotes notes;
-  scanUserFile(files, config, notes);
-}
-
 }  // namespace ranklist::users

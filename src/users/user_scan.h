@@ -14,6 +14,5 @@ namespace ranklist::users {
 // The records counted and those that qualified are noted in `notes`.
 void scanUserFile(platform::FileTable& files, const config::Configuration& config,
                   RunNotes& notes);
-void scanUserFile(platform::FileTable& files, const config::Configuration& config);
 
 }  // namespace ranklist::users

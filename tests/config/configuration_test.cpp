@@ -31,7 +31,7 @@ TEST(LoadConfiguration, TakesTheFirstFourLinesExactlyAsRead) {
   for (const Case& c : cases) {
     TestRun t;
     writeFile(t.path("RANKLIST.CFG"), c.bytes);
-    t.config = loadConfiguration(t.files);
+    t.config = loadConfiguration(t.files, t.notes);
     EXPECT_EQ(t.config.boardTitle, c.want.boardTitle);
     EXPECT_EQ(t.config.excludedName, c.want.excludedName);
     EXPECT_EQ(t.config.bulletinPath, c.want.bulletinPath);
@@ -44,7 +44,7 @@ TEST(LoadConfiguration, TakesTheFirstFourLinesExactlyAsRead) {
 TEST(LoadConfiguration, FindsTheFileWhateverItsLetterCase) {
   TestRun t;
   writeFile(t.path("ranklist.cfg"), "a\r\nb\r\nc\r\nd\r\n");
-  t.config = loadConfiguration(t.files);
+  t.config = loadConfiguration(t.files, t.notes);
   EXPECT_EQ(t.config.userFilePath, "d");
 }
 
@@ -69,17 +69,17 @@ TEST(LoadConfiguration, BadFilesStopTheRun) {
     SCOPED_TRACE(c.what);
     TestRun t;
     writeFile(t.path("RANKLIST.CFG"), c.bytes);
-    EXPECT_RUN_FAILURE(loadConfiguration(t.files), c.code);
+    EXPECT_RUN_FAILURE(loadConfiguration(t.files, t.notes), c.code);
   }
 }
 
 TEST(LoadConfiguration, MissingOrFolderIsRefused) {
   TestRun missing;
-  EXPECT_RUN_FAILURE(loadConfiguration(missing.files), FailureCode::kFileNotFound);
+  EXPECT_RUN_FAILURE(loadConfiguration(missing.files, missing.notes), FailureCode::kFileNotFound);
 
   TestRun folder;
   std::filesystem::create_directory(folder.path("RANKLIST.CFG"));
-  EXPECT_RUN_FAILURE(loadConfiguration(folder.files), FailureCode::kPathFileAccessError);
+  EXPECT_RUN_FAILURE(loadConfiguration(folder.files, folder.notes), FailureCode::kPathFileAccessError);
 }
 
 }  // namespace

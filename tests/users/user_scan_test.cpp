@@ -25,7 +25,7 @@ std::string scanned(TestRun& t, const std::string& users, const std::string& exc
   writeFile(t.path("USERS.DAT"), users);
   t.config.userFilePath = "users.dat";
   t.config.excludedName = excluded;
-  scanUserFile(t.files, t.config);
+  scanUserFile(t.files, t.config, t.notes);
   EXPECT_TRUE(t.files.isOpen(1));
   EXPECT_TRUE(t.files.isOpen(3));
   t.files.closeAll(Location{});
@@ -35,7 +35,7 @@ std::string scanned(TestRun& t, const std::string& users, const std::string& exc
 
 void expectScanFailure(TestRun& t, FailureCode code, Location where) {
   try {
-    scanUserFile(t.files, t.config);
+    scanUserFile(t.files, t.config, t.notes);
     ADD_FAILURE() << "expected " << messageText(code);
   } catch (const RunFailure& failure) {
     EXPECT_EQ(messageText(failure.code()), messageText(code));
@@ -123,7 +123,7 @@ TEST(ScanUserFile, EmptyOrMissingUserFileGivesAnEmptyWorkFile) {
   writeFile(missing.path("USERTEMP.PRN"), "old line\r\n");
   missing.config.userFilePath = "bbs\\users";
   std::filesystem::create_directory(missing.path("BBS"));
-  scanUserFile(missing.files, missing.config);
+  scanUserFile(missing.files, missing.config, missing.notes);
   missing.files.closeAll(Location{});
   EXPECT_EQ(readFile(missing.path("USERTEMP.PRN")), "");
   ASSERT_TRUE(std::filesystem::is_regular_file(missing.path("BBS/USERS")));
@@ -211,7 +211,7 @@ TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
     if (c.atWrite) {
       expectScanFailure(t, FailureCode::kDiskFull, loc::kScanWriteWorkLine);
     } else {
-      scanUserFile(t.files, t.config);
+      scanUserFile(t.files, t.config, t.notes);
       EXPECT_RUN_FAILURE(t.files.closeAll(Location{}), FailureCode::kDiskFull);
     }
     EXPECT_FALSE(t.files.isOpen(3));
