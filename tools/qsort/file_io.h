@@ -75,6 +75,10 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+  // Says ahead of writeSorted that the new version will be `size` bytes, written on up to
+  // `threads` threads, so the host can make room for it meanwhile, while the sort runs (see
+  // the host file). What fails there is reported by writeSorted.
+  void reserve(std::uint64_t size, unsigned threads);
   // Appends `size` bytes; best given in large pieces.
   void write(const char* bytes, std::size_t size);
   // Appends the bytes of `layout`, copied on up to `threads` threads; where the host can, the
@@ -89,6 +93,8 @@ class ReplacementFile {
   std::string target_;
   std::string tempPath_;
   std::intptr_t handle_ = -1;  // the host's descriptor or handle of the temporary file
+  struct Room;                 // what reserve() started, defined by the host
+  std::unique_ptr<Room> room_;
 };
 
 }  // namespace ranklist::qsort

@@ -38,11 +38,13 @@ void sortFile(const CommandLine& command) {
   const unsigned threads = threadCount();
   const FileContents contents = readWholeFile(target, threads);
   const std::string_view data(contents.bytes.get(), contents.size);
+  // Made before the sort, so that the host can make room for the new version meanwhile.
+  ReplacementFile out(target, contents.kept);
+  out.reserve(contents.size, threads);
   const LineTable lines = splitLines(data, threads);
   if (lines.count() > kMaxLines) throw IoError{"too many lines to sort"};
   const BigVector<std::uint32_t> order = sortLines(data, lines, command.keys, threads);
   const SortedLayout layout(data, lines, order, threads);
-  ReplacementFile out(target, contents.kept);
   out.writeSorted(layout, threads);
   out.commit();
 }

@@ -232,6 +232,11 @@ ReplacementFile::~ReplacementFile() {
   if (!tempPath_.empty()) ::DeleteFileW(wide(tempPath_).c_str());
 }
 
+// Nothing is made ahead: WriteFile extends the file as it goes.
+struct ReplacementFile::Room {};
+
+void ReplacementFile::reserve(std::uint64_t, unsigned) {}
+
 void ReplacementFile::write(const char* bytes, std::size_t size) {
   const auto file = reinterpret_cast<HANDLE>(handle_);
   while (size != 0) {
