@@ -36,12 +36,7 @@ class QsortPlacing : public testing::Test {
     dir_ = fs::path("/dev/shm") / ("qsort-placing-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    // 3 MiB of lines in no order: large enough to be placed.
-    for (unsigned i = 0; data_.size() < (std::size_t{3} << 20); ++i) {
-      const std::string count = std::to_string(i * 7919 % 100000);
-      data_ += std::string(5 - count.size(), ' ') + count + " line " + std::to_string(i) +
-               std::string(80, '.') + "\r\n";
-    }
+    data_ = linesOf(std::size_t{3} << 20);
     std::ofstream(dir_ / "F", std::ios::binary) << data_;
     target_ = findFile((dir_ / "F").string());
   }
@@ -49,6 +44,16 @@ class QsortPlacing : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
+  // At least `bytes` of lines in no order; 3 MiB are enough to be placed, 100 KiB too few.
+  static std::string linesOf(std::size_t bytes) {
+    std::string data;
+    for (unsigned i = 0; data.size() < bytes; ++i) {
+      const std::string count = std::to_string(i * 7919 % 100000);
+      data += std::string(5 - count.size(), ' ') + count + " line " + std::to_string(i) +
+              std::string(80, '.') + "\r\n";
+    }
+    return data;
+  }
   std::string bytesOfFile() const {
     std::ifstream in(dir_ / "F", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -67,11 +72,16 @@ class QsortPlacing : public testing::Test {
 };
 
 TEST_F(QsortPlacing, TheNewVersionIsTheSortedFileWhateverRoomWasMadeAhead) {
-  const std::string sorted = sortedText(data_, kKeys, kThreads);
-  // The room made ahead for the file's own size, for another size, or none.
-  for (const std::uint64_t ahead : {std::uint64_t{0}, std::uint64_t{data_.size()},
-                                    std::uint64_t{data_.size()} + (std::uint64_t{9} << 20)}) {
-    std::ofstream(dir_ / "F", std::ios::binary) << data_;
+  const std::string small = linesOf(100 << 10);
+  // A file and the room made ahead for it: none, its own size, more; a small file that is
+  // written, not placed, after room was made for a large one.
+  const struct {
+    const std::string& data;
+    std::uint64_t ahead;
+  } cases[] = {{data_, 0}, {data_, data_.size()}, {data_, data_.size() + (9 << 20)},
+               {small, 2 << 20}};
+  for (const auto& [bytes, ahead] : cases) {
+    std::ofstream(dir_ / "F", std::ios::binary) << bytes;
     const FileContents contents = readWholeFile(target_, kThreads);
     const std::string_view data(contents.bytes.get(), contents.size);
     {
@@ -82,7 +92,8 @@ TEST_F(QsortPlacing, TheNewVersionIsTheSortedFileWhateverRoomWasMadeAhead) {
       out.writeSorted(SortedLayout(data, lines, order, kThreads), kThreads);
       out.commit();
     }
-    EXPECT_TRUE(bytesOfFile() == sorted) << "room made ahead: " << ahead;
+    EXPECT_TRUE(bytesOfFile() == sortedText(bytes, kKeys, kThreads))
+        << bytes.size() << " bytes, room made ahead: " << ahead;
     EXPECT_EQ(entries(), std::vector<std::string>{"F"}) << "room made ahead: " << ahead;
   }
 }

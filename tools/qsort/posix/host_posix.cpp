@@ -505,12 +505,16 @@ void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) 
   const int fd = static_cast<int>(handle_);
   const std::uint64_t size = layout.size();
   bool placing = false;
-  if (room_ != nullptr && room_->size == size) {
+  if (room_ != nullptr) {
     room_->stop = true;
     if (room_->maker.joinable()) room_->maker.join();
+  }
+  if (room_ != nullptr && room_->size == size) {
     if (room_->error != 0) fail("cannot write the temporary file", room_->error);
     placing = true;
   } else {
+    // Room made for another size is given back, so that nothing of it stays in the file.
+    if (room_ != nullptr && ::ftruncate(fd, 0) != 0) fail("cannot write the temporary file", errno);
     placing = placedIn(fd, size, threads);
   }
   if (!placing) {
