@@ -2,8 +2,9 @@
 
 // Memory for the sorter's large per-line tables (line starts, sort words, the order). Such a
 // table is written whole before it is read, so it is not zeroed first, and a large one asks
-// the host for huge pages (allocateBig in host.h): first touching millions of entries then
-// takes a few hundred page faults instead of many thousands.
+// the host for huge pages (allocateBig in host.h) where it holds one for each processor:
+// first touching millions of entries then takes a few hundred page faults instead of many
+// thousands.
 
 #include <cstddef>
 #include <new>
@@ -14,8 +15,8 @@
 
 namespace ranklist::qsort {
 
-// Blocks of at least this many bytes are taken from the host on their own and offered huge
-// pages; smaller ones come from the C heap.
+// Blocks of at least this many bytes are taken from the host on their own (and may be
+// offered huge pages); smaller ones come from the C heap.
 inline constexpr std::size_t kBigBlockBytes = std::size_t{2} << 20;
 
 // An allocator over allocateBig whose elements start default-initialised: resize() of a

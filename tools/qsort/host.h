@@ -11,7 +11,8 @@
 namespace ranklist::qsort {
 
 // A block of `bytes` (never zero) bytes, uninitialised; throws std::bad_alloc. Large blocks
-// are taken from the host on their own and offered huge pages where the host has them.
+// are taken from the host on their own and offered huge pages where the host has them and
+// the block holds at least one for each usable processor.
 void* allocateBig(std::size_t bytes);
 // Gives back a block from allocateBig with the same `bytes`.
 void releaseBig(void* block, std::size_t bytes) noexcept;

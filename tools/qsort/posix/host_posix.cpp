@@ -34,6 +34,9 @@
 namespace ranklist::qsort {
 namespace {
 
+// The size of a huge page, where the host has them.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 // The new version is placed in the temporary file through mappings of at most this size, each
 // unmapped before the next: the pages of a mapping count towards the process's memory, so the
 // peak stays that of the sort's own tables.
@@ -251,8 +254,12 @@ void* allocateBig(std::size_t bytes) {
   }
   void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
-  // Only advice: where the host has no huge pages the block works the same.
-  ::madvise(block, bytes, MADV_HUGEPAGE);
+  // Only advice: where the host has no huge pages the block works the same. Offered only
+  // where the block holds a huge page for each processor: the first write to one clears all
+  // of it while the other threads that reach it wait. Filling and sorting the sort's words
+  // for 1,000,000 lines (two tables of 8 MiB) on 8 threads took 16-25 ms in huge pages and
+  // 8-9 ms in small ones; on two processors the huge pages are faster.
+  if (bytes / kHugePageBytes >= usableProcessors()) ::madvise(block, bytes, MADV_HUGEPAGE);
   return block;
 }
 
