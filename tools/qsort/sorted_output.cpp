@@ -105,16 +105,11 @@ const char* SortedLayout::direct(std::size_t piece) const {
 }
 
 void copyPieces(const SortedLayout& layout, std::size_t first, std::size_t last, char* to,
-                std::uint64_t base, unsigned threads, const CopiedRun& copied) {
+                std::uint64_t base, unsigned threads) {
   forEachPart(last - first, std::min<std::size_t>(last - first, std::max(threads, 1u)),
               [&](std::size_t, std::size_t from, std::size_t until) {
                 for (std::size_t piece = first + from; piece < first + until; ++piece) {
                   layout.copy(piece, to + (layout.start(piece) - base));
-                }
-                if (copied && from < until) {
-                  char* const run = to + (layout.start(first + from) - base);
-                  copied(run, static_cast<std::size_t>(layout.start(first + until) -
-                                                       layout.start(first + from)));
                 }
               });
 }

@@ -66,15 +66,10 @@ void forEachWindow(const SortedLayout& layout, std::size_t windowBytes, Window&&
   }
 }
 
-// Called on a copying thread with the bytes [bytes, bytes + size) it has copied, which no
-// other thread writes: the pages wholly inside them are done with.
-using CopiedRun = std::function<void(char* bytes, std::size_t size)>;
-
 // Copies the pieces [first, last) of `layout` to `to`, where piece `first` starts at
-// to + (start(first) - base), on up to `threads` threads; then each thread hands the run it
-// copied to `copied`, if given.
+// to + (start(first) - base), on up to `threads` threads.
 void copyPieces(const SortedLayout& layout, std::size_t first, std::size_t last, char* to,
-                std::uint64_t base, unsigned threads, const CopiedRun& copied = {});
+                std::uint64_t base, unsigned threads);
 
 // Hands the layout's bytes to `sink` in order, on the calling thread: runs of pieces of at
 // most `windowBytes` copied into buffers (by a helper thread, a few runs ahead, on up to

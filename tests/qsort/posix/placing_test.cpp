@@ -36,7 +36,7 @@ class QsortPlacing : public testing::Test {
     dir_ = fs::path("/dev/shm") / ("qsort-placing-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    data_ = linesOf(std::size_t{3} << 20);
+    data_ = linesOf(std::size_t{12} << 20);
     std::ofstream(dir_ / "F", std::ios::binary) << data_;
     target_ = findFile((dir_ / "F").string());
   }
@@ -44,7 +44,7 @@ class QsortPlacing : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // At least `bytes` of lines in no order; 3 MiB are enough to be placed, 100 KiB too few.
+  // At least `bytes` of lines in no order; 1 MiB is enough to be placed, 100 KiB too few.
   static std::string linesOf(std::size_t bytes) {
     std::string data;
     for (unsigned i = 0; data.size() < bytes; ++i) {
@@ -73,13 +73,16 @@ class QsortPlacing : public testing::Test {
 
 TEST_F(QsortPlacing, TheNewVersionIsTheSortedFileWhateverRoomWasMadeAhead) {
   const std::string small = linesOf(100 << 10);
+  // Lines longer than a mapped window, and a tail of several MiB (no CR LF at the end).
+  const std::string longLines = linesOf(1 << 20) + "  777 " + std::string(3 << 20, 'x') +
+                                "\r\n" + linesOf(1 << 20) + std::string(5 << 20, 'y');
   // A file and the room made ahead for it: none, its own size, more; a small file that is
   // written, not placed, after room was made for a large one.
   const struct {
     const std::string& data;
     std::uint64_t ahead;
   } cases[] = {{data_, 0}, {data_, data_.size()}, {data_, data_.size() + (9 << 20)},
-               {small, 2 << 20}};
+               {small, 2 << 20}, {longLines, longLines.size()}};
   for (const auto& [bytes, ahead] : cases) {
     std::ofstream(dir_ / "F", std::ios::binary) << bytes;
     const FileContents contents = readWholeFile(target_, kThreads);

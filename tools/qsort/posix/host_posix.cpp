@@ -22,6 +22,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "big_memory.h"
@@ -37,10 +38,12 @@ namespace {
 // The size of a huge page, where the host has them.
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
-// The new version is placed in the temporary file through mappings of at most this size, each
-// unmapped before the next: the pages of a mapping count towards the process's memory, so the
-// peak stays that of the sort's own tables.
-constexpr std::size_t kPlaceWindowBytes = std::size_t{8} << 20;
+// The new version is placed in the temporary file through mappings of at most this size,
+// one at a time on each thread: the pages of a mapping count towards the process's memory, so
+// with 8 threads the peak stays that of the sort's own tables.
+constexpr std::size_t kPlaceWindowBytes = std::size_t{1} << 20;
+// Room for it is made ahead in parts of this size, so that a stop waits for one part at most.
+constexpr std::size_t kRoomPartBytes = std::size_t{8} << 20;
 // Or else written by write() calls of at most this size: on ext4 larger writes were seen to
 // slow down tenfold now and then (14 ms for each 8 MiB write against 1.5 ms), which writes of
 // 1 MiB never showed.
@@ -479,8 +482,9 @@ void ReplacementFile::reserve(std::uint64_t size, unsigned threads) {
   room_->size = size;
   try {
     room_->maker = startWorkerThread([fd, &room = *room_] {
-      for (std::uint64_t at = 0; at < room.size && !room.stop; at += kPlaceWindowBytes) {
-        const auto length = static_cast<off_t>(std::min<std::uint64_t>(kPlaceWindowBytes, room.size - at));
+      for (std::uint64_t at = 0; at < room.size && !room.stop; at += kRoomPartBytes) {
+        const auto length =
+            static_cast<off_t>(std::min<std::uint64_t>(kRoomPartBytes, room.size - at));
         int made = 0;
         do {
           made = ::fallocate(fd, 0, static_cast<off_t>(at), length);
@@ -500,14 +504,14 @@ void ReplacementFile::reserve(std::uint64_t size, unsigned threads) {
 // shared mappings of the temporary file: the host takes the writes into one file one at a
 // time, and its pages are memory, which the copying threads then make side by side (those
 // that reserve() made ahead they only fill). The free room is checked first, so a full file
-// system fails here, before anything is copied, as does a failure of the pages made ahead,
-// and a file size limit fails their fallocate or the ftruncate. On a disk file system every first write to a
-// page of such a mapping goes through the file system's own fault handling (a journal
-// transaction, the block's allocation), which costs more than write() saves: there, as with
-// too little room, small files or a single processor, the copying overlaps write() calls of
-// 1 MiB instead (writeLayout), which report what failed. A page that tmpfs still cannot
-// provide during the copy (another program filled it meanwhile) ends the sort by SIGBUS,
-// whose handler removes the temporary file.
+// system fails here, before anything is copied, as does a failure of the pages made ahead;
+// a file size limit fails their fallocate or the ftruncate. On a disk file system every first
+// write to a page of such a mapping goes through the file system's own fault handling (a
+// journal transaction, the block's allocation), which costs more than write() saves: there,
+// as with too little room, small files or a single processor, the copying overlaps write()
+// calls of 1 MiB instead (writeLayout), which report what failed. A page that tmpfs still
+// cannot provide during the copy (another program filled it meanwhile) ends the sort by
+// SIGBUS, whose handler removes the temporary file.
 void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) {
   const int fd = static_cast<int>(handle_);
   const std::uint64_t size = layout.size();
@@ -533,27 +537,52 @@ void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) 
     fail("cannot write the temporary file", errno);
   }
   watchBusErrors(target_);
-  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  forEachWindow(layout, kPlaceWindowBytes, [&](std::size_t first, std::size_t last) {
-    const std::uint64_t from = layout.start(first) / page * page;
-    const auto length = static_cast<std::size_t>(layout.start(last) - from);
-    void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                          static_cast<off_t>(from));
-    if (mapped == MAP_FAILED) fail("cannot write the temporary file", errno);
-    // Each thread lets go of the pages it alone wrote as soon as it is done with them, side
-    // by side; the unmap that follows is then left only the pages the threads share. One
-    // unmap of all the window's pages on this thread took 10 ms of a pass, now 1.
-    copyPieces(layout, first, last, static_cast<char*>(mapped), from, threads,
-               [page](char* bytes, std::size_t count) {
-                 const auto at = reinterpret_cast<std::uintptr_t>(bytes);
-                 const std::uintptr_t begin = (at + page - 1) / page * page;
-                 const std::uintptr_t end = (at + count) / page * page;
-                 if (end > begin) {
-                   ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-                 }
-               });
-    ::munmap(mapped, length);
+  std::vector<std::pair<std::size_t, std::size_t>> windows;  // runs of pieces [first, last)
+  forEachWindow(layout, kPlaceWindowBytes,
+                [&](std::size_t first, std::size_t last) { windows.emplace_back(first, last); });
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  // The address space one page table maps (a page of entries of 8 bytes): 2 MiB for pages of
+  // 4 KiB. A window larger than that would only span two.
+  const std::uintptr_t tableSpan = page / sizeof(void*) * page;
+  // A window is longer than kPlaceWindowBytes where it is one long line or the tail.
+  std::size_t longest = 0;
+  for (const auto& [first, last] : windows) {
+    longest = std::max<std::size_t>(longest, layout.start(last) - layout.start(first) + page);
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> error{0};
+  const std::size_t parts = std::min<std::size_t>(std::max(threads, 1u), windows.size());
+  forEachPart(parts, parts, [&](std::size_t, std::size_t, std::size_t) {
+    // Each thread maps its windows into address space of its own that starts where a page
+    // table does: the first writes of two threads then never wait for the same page table's
+    // lock, as they did in one window that all threads shared (placing took 33-38 ms, now
+    // 27-29). Each window replaces the one before in place, which lets go of its pages on
+    // this thread, side by side with the others.
+    const std::size_t areaBytes = longest + tableSpan;
+    void* area = ::mmap(nullptr, areaBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) {
+      error = errno;
+      return;
+    }
+    void* const at = reinterpret_cast<void*>(
+        (reinterpret_cast<std::uintptr_t>(area) + tableSpan - 1) / tableSpan * tableSpan);
+    for (std::size_t w = next++; w < windows.size() && error == 0; w = next++) {
+      const auto [first, last] = windows[w];
+      const std::uint64_t from = layout.start(first) / page * page;
+      const auto length = static_cast<std::size_t>(layout.start(last) - from);
+      void* mapped = ::mmap(at, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd,
+                            static_cast<off_t>(from));
+      if (mapped == MAP_FAILED) {
+        error = errno;
+        break;
+      }
+      for (std::size_t piece = first; piece < last; ++piece) {
+        layout.copy(piece, static_cast<char*>(mapped) + (layout.start(piece) - from));
+      }
+    }
+    ::munmap(area, areaBytes);
   });
+  if (error != 0) fail("cannot write the temporary file", error);
 }
 
 void ReplacementFile::commit() {
