@@ -416,6 +416,12 @@ struct ReplacementFile::Room {
   std::thread maker;
   std::atomic<bool> stop{false};  // set when the placing starts, or the sort failed
   int error = 0;                  // why a fallocate failed, read after the join
+
+  // Stops the thread after the part it is making and waits for it.
+  void finish() {
+    stop = true;
+    if (maker.joinable()) maker.join();
+  }
 };
 
 ReplacementFile::ReplacementFile(const std::string& target, const KeptAttributes& kept)
@@ -455,10 +461,7 @@ ReplacementFile::ReplacementFile(const std::string& target, const KeptAttributes
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (room_ != nullptr && room_->maker.joinable()) {
-    room_->stop = true;
-    room_->maker.join();
-  }
+  if (room_ != nullptr) room_->finish();
   busTempPath[0] = '\0';
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
@@ -516,10 +519,7 @@ void ReplacementFile::writeSorted(const SortedLayout& layout, unsigned threads) 
   const int fd = static_cast<int>(handle_);
   const std::uint64_t size = layout.size();
   bool placing = false;
-  if (room_ != nullptr) {
-    room_->stop = true;
-    if (room_->maker.joinable()) room_->maker.join();
-  }
+  if (room_ != nullptr) room_->finish();
   if (room_ != nullptr && room_->size == size) {
     if (room_->error != 0) fail("cannot write the temporary file", room_->error);
     placing = true;
