@@ -71,6 +71,14 @@ run_ranklist() {
   (cd "$folder" && env PATH=/usr/bin:/bin "$@" "$program" >out 2>err </dev/null)
 }
 
+# own_sorter FOLDER BODY: a sorter of the sysop's own, FOLDER/sorter/QSORT, a shell
+# script of the lines BODY; runs find it first with PATH=FOLDER/sorter:/usr/bin:/bin.
+own_sorter() {
+  mkdir "$1/sorter"
+  printf '#!/bin/sh\n%s\n' "$2" >"$1/sorter/QSORT"
+  chmod 755 "$1/sorter/QSORT"
+}
+
 scenario "twenty users: the bundled sorter beside the program ranks three ways"
 write_board "$S" 20
 guard_files "$S/USERS.DAT"
@@ -90,10 +98,8 @@ check_guarded
 
 scenario "the sorter's own output comes between the passes"
 write_board "$S" 20
-mkdir "$S/sorter"
-# shellcheck disable=SC2016  # the script's own "$2" and "$@"
-printf '#!/bin/sh\nprintf "sorting %%s\\r\\n" "$2"\nexec "%s/QSORT" "$@"\n' "$BIN" >"$S/sorter/QSORT"
-chmod 755 "$S/sorter/QSORT"
+own_sorter "$S" "printf 'sorting %s\\r\\n' \"\$2\"
+exec \"$BIN/QSORT\" \"\$@\""
 run_ranklist "$S" "$BIN/ranklist" PATH="$S/sorter:/usr/bin:/bin"
 expect_status 0 $?
 {
@@ -177,9 +183,7 @@ for entry in "${cases[@]}"; do
   scenario "a sorter whose pass $pass is out of order: $body"
   write_board "$S" 20
   old_bulletins "$S"
-  mkdir "$S/sorter"
-  printf '#!/bin/sh\n%s\n' "$body" >"$S/sorter/QSORT"
-  chmod 755 "$S/sorter/QSORT"
+  own_sorter "$S" "$body"
   before=$(new_listing "$S")
   run_ranklist "$S" "$BIN/ranklist" PATH="$S/sorter:/usr/bin:/bin"
   expect_status 5 $?
@@ -253,10 +257,8 @@ for swap in 0 1; do
   scenario "a sorter of its own writes its own lines (swapped: $swap)"
   write_board "$S" 20
   old_bulletins "$S"
-  mkdir "$S/sorter"
   own_file "$swap" >"$S/own.prn"
-  printf '#!/bin/sh\ncp "%s" "$1"\n' "$S/own.prn" >"$S/sorter/QSORT"
-  chmod 755 "$S/sorter/QSORT"
+  own_sorter "$S" "cp \"$S/own.prn\" \"\$1\""
   before=$(new_listing "$S")
   run_ranklist "$S" "$BIN/ranklist" PATH="$S/sorter:/usr/bin:/bin"
   status=$?
@@ -328,9 +330,7 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r want message body <<<"$entry"
   scenario "a sorter that leaves: $message"
   write_board "$S" 20
-  mkdir "$S/sorter"
-  printf '#!/bin/sh\n%s\n' "$body" >"$S/sorter/QSORT"
-  chmod 755 "$S/sorter/QSORT"
+  own_sorter "$S" "$body"
   run_ranklist "$S" "$BIN/ranklist" PATH="$S/sorter:/usr/bin:/bin"
   expect_status "$want" $?
   location=0005:0014
