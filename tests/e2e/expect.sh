@@ -52,7 +52,8 @@ expect_exists() {
 # saying where it stood, instead of holding the whole test run until ctest's limit.
 WAIT_SECONDS=${WAIT_SECONDS:-120}
 
-# descendants PID: the processes PID started, and theirs, from /proc (no procps needed).
+# descendants PID [SPARED]: the processes PID started, and theirs, from /proc (no procps
+# needed), all but SPARED and what it started.
 descendants() {
   local stat line rest ppid pid
   for stat in /proc/[0-9]*/stat; do
@@ -62,8 +63,8 @@ descendants() {
     ppid=${ppid%% *}
     pid=${stat#/proc/}
     pid=${pid%/stat}
-    if [ "$ppid" = "$1" ]; then
-      descendants "$pid"
+    if [ "$ppid" = "$1" ] && [ "$pid" != "${2:-}" ]; then
+      descendants "$pid" "${2:-}"
       echo "$pid"
     fi
   done
@@ -111,10 +112,11 @@ wait_until() {
 # The script's own deadline, SCRIPT_SECONDS, below ctest's limit for it: past it, the watchdog
 # kills whatever the script started and the script itself, and the failure names the scenario
 # it stood in (scenario() notes it in $SCRATCH/scenario). It ends with the script.
-SCRIPT_SECONDS=${SCRIPT_SECONDS:-840}
+SCRIPT_SECONDS=${SCRIPT_SECONDS:-480}
 start_watchdog() {
   local script=$$
   (
+    watchdog=$BASHPID
     deadline=$((SECONDS + SCRIPT_SECONDS))
     while kill -0 "$script" 2>/dev/null; do
       if [ "$SECONDS" -ge "$deadline" ]; then
@@ -122,7 +124,7 @@ start_watchdog() {
         fail "the script was still running after $SCRIPT_SECONDS s, in this scenario; killed"
         kill -STOP "$script" 2>/dev/null
         # shellcheck disable=SC2046
-        kill -KILL $(descendants "$script" | grep -vx "$BASHPID") "$script" 2>/dev/null
+        kill -KILL $(descendants "$script" "$watchdog") "$script" 2>/dev/null
         echo "scratch kept in $SCRATCH" >&2
         exit 1
       fi
