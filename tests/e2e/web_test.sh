@@ -204,7 +204,7 @@ else
     expect_status 75 "$RC"
     tail -1 "$S/out" | grep -q $'^Path/File access error in module RANKLIST at address 0006:0009\r$' ||
       fail "report: $(tail -1 "$S/out")"
-    grep -q '^ranklist: .* is reached through the link .*, which belongs neither to this user nor to the owner of its folder' "$S/err" ||
+    grep -q '^ranklist: .* is reached through the link .*, which belongs to [^ ]*: neither to this user nor to the owner of its folder' "$S/err" ||
       fail "stderr: $(cat "$S/err")"
     expect_bytes "$S/outside/target" 'not the page\n'
     [ ! -e "$S/BLT5" ] || fail "a bulletin was published"
