@@ -93,6 +93,9 @@ Operation operationAt(Location at) {
       if (at == kPageWrite) return {"writing", page};
       if (at == kDataOpen) return {"opening", data};
       if (at == kDataWrite) return {"writing", data};
+      if (at == kDataUserFile) {
+        return {"reading again, for the data's record numbers,", {users.role, 4, kDataUserFile}};
+      }
       return {"writing", {colour.role, 3, kBulletinOpenColour, true}};
     case 7:
       return {"writing out the bulletins at the final close", {}};

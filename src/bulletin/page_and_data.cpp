@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bulletin/bulletin_texts.h"
+#include "bulletin/entry_records.h"
 #include "bulletin/html_page.h"
 #include "bulletin/json_data.h"
 #include "platform/host_path.h"
@@ -46,7 +47,7 @@ void writeWhole(platform::FileTable& files, const std::string& path, const std::
 
 void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                       const config::Configuration& config, const ranking::Rankings& rankings,
-                      platform::Date date) {
+                      platform::Date date, const platform::LocalTime& generated) {
   if (!extra.pagePath && !extra.dataPath) return;
   refuseClashes(files, extra, config);
   if (extra.pagePath) {
@@ -54,7 +55,9 @@ void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                loc::kPageOpen, loc::kPageWrite);
   }
   if (extra.dataPath) {
-    writeWhole(files, *extra.dataPath, jsonData(config.boardTitle, date, rankings), loc::kDataOpen,
+    const EntryRecords records = findEntryRecords(files, config, rankings);
+    writeWhole(files, *extra.dataPath,
+               jsonData(config.boardTitle, date, generated, rankings, records), loc::kDataOpen,
                loc::kDataWrite);
   }
 }

@@ -51,6 +51,8 @@ need() {
 }
 
 scenario "page and data of a 500-user board, a hostile name first"
+# Both runs in a zone 5.5 hours west of UTC, so that the data's offset shows.
+export TZ=XYZ+5:30
 hostile_board "$S/plain"
 hostile_board "$S/web"
 run_in "$S/plain"
@@ -58,6 +60,7 @@ expect_status 0 "$RC"
 mkdir "$S/web/www"
 run_in "$S/web" --html "$S/web/www/top.html" --json top.json
 expect_status 0 "$RC"
+expect_valid_data "$S/web/top.json"
 expect_bytes "$S/web/err" ''
 for f in BLT5 BLT5C USERTEMP.PRN out; do expect_file_bytes "$S/web/$f" "$S/plain/$f"; done
 WEB="$S/web"
@@ -81,7 +84,17 @@ if need jq; then
     "The <b>&amp; \"Board\"|$DATE|${DATE:6:4}-${DATE:0:2}-${DATE:3:2}" ] ||
     fail "title and dates: $(jq -c '[.title, .date, .date_iso]' "$S/web/top.json")"
   [ "$(jq -r 'keys_unsorted | join(" ")' "$S/web/top.json")" = \
-    "title date date_iso calls uploads downloads" ] || fail "the data's keys are out of order"
+    "version title date date_iso generated calls uploads downloads" ] ||
+    fail "the data's keys are out of order"
+  # Made during the run, in local time with its offset (the run's TZ here: 5.5 hours west).
+  generated=$(jq -r .generated "$S/web/top.json")
+  [[ $generated =~ ^${DATE:6:4}-${DATE:0:2}-${DATE:3:2}T[0-9]{2}:[0-9]{2}:[0-9]{2}-05:30$ ]] ||
+    fail "generated: $generated"
+  # The hostile caller is record 1, his name whole, his stored counts as stored.
+  [ "$(jq -r '[.calls[0].id, .calls[0].full_name, .calls[0].stored_count, .uploads[0].stored_count] | map(tostring) | join("|")' "$S/web/top.json")" = \
+    "1|$HOSTILE|32000|31000" ] || fail "the first caller's record: $(jq -c '.calls[0]' "$S/web/top.json")"
+  [ "$(jq '[.calls[], .uploads[], .downloads[]] | map(select(.id == null)) | length' "$S/web/top.json")" = 0 ] ||
+    fail "an entry without its record"
   n=1
   for table in calls uploads downloads; do
     jq -r ".$table[] | \"\(.rank)|\(.name)|\(.count_text)|\(.count)\"" "$S/web/top.json" \
@@ -93,6 +106,7 @@ if need jq; then
   [ "$(jq -r '.calls[0].name' "$S/web/top.json")" = "${HOSTILE:0:20}" ] ||
     fail "the first caller's name in the data: $(jq -c '.calls[0]' "$S/web/top.json")"
 fi
+unset TZ
 
 scenario "the page in a browser holds the bulletin's lines"
 # Chromium here is only a renderer of a local file: no network, no profile of the user's.
