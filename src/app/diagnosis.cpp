@@ -45,6 +45,7 @@ Operation operationAt(Location at) {
   const Subject colour{"the colour bulletin", 3, kBulletinColourName, true};
   const Subject page{"the page (--html)", 0, kPageOpen, true};
   const Subject data{"the data (--json)", 0, kDataOpen, true};
+  const Subject fragment{"the fragment (--html-fragment)", 0, kFragmentOpen, true};
   switch (at.step) {
     case 1:
       return {"freeing file number 1 at the start", {}};
@@ -93,6 +94,8 @@ Operation operationAt(Location at) {
       if (at == kPageWrite) return {"writing", page};
       if (at == kDataOpen) return {"opening", data};
       if (at == kDataWrite) return {"writing", data};
+      if (at == kFragmentOpen) return {"opening", fragment};
+      if (at == kFragmentWrite) return {"writing", fragment};
       if (at == kDataUserFile) {
         return {"reading again, for the data's record numbers,", {users.role, 4, kDataUserFile}};
       }

@@ -51,9 +51,9 @@ void EntryMatcher::offer(const users::UserRecord& record, std::uint64_t number) 
     const int row = wanted.rows[wanted.taken++];
     const std::size_t offset = kCountOffsets[wanted.table];
     found_[wanted.table][row] = EntryRecord{
-        number, static_cast<std::uint16_t>(static_cast<unsigned char>(record.bytes[offset]) |
-                                           static_cast<unsigned char>(record.bytes[offset + 1])
-                                               << 8)};
+        number,
+        static_cast<std::uint16_t>(static_cast<unsigned char>(record.bytes[offset]) |
+                                   static_cast<unsigned char>(record.bytes[offset + 1]) << 8)};
   }
 }
 

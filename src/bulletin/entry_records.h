@@ -26,8 +26,8 @@
 namespace ranklist::bulletin {
 
 struct EntryRecord {
-  std::uint64_t number = 0;   // the record's number in the user file, from 1
-  std::uint16_t stored = 0;   // the table's count as stored (0-65535, before it reads signed)
+  std::uint64_t number = 0;  // the record's number in the user file, from 1
+  std::uint16_t stored = 0;  // the table's count as stored (0-65535, before it reads signed)
 };
 
 // For each table and each printed row, its record where one was found.

@@ -53,10 +53,9 @@ std::string entryJson(int rank, const ranking::RankEntry& entry,
   const std::string countText = ranking::displayText(entry.countText);
   // The name field whole; a sorter's own line may be shorter than the name text.
   const std::string_view line = entry.line;
-  const std::string_view fullName =
-      line.size() >= users::kNameColumn
-          ? line.substr(users::kNameColumn - 1, users::kNameBytes)
-          : std::string_view(entry.nameText);
+  const std::string_view fullName = line.size() >= users::kNameColumn
+                                        ? line.substr(users::kNameColumn - 1, users::kNameBytes)
+                                        : std::string_view(entry.nameText);
   return "{\"rank\": " + std::to_string(rank) +
          ", \"id\": " + numberOrNull(record ? std::optional(record->number) : std::nullopt) +
          ", \"name\": " + nameJson(entry.nameText) + ", \"full_name\": " + nameJson(fullName) +
@@ -105,8 +104,8 @@ std::string jsonData(std::string_view boardTitle, platform::Date date,
   for (std::size_t table = 0; table < rankings.size(); ++table) {
     json += ",\n  \"" + std::string(kTableKeys[table]) + "\": [";
     for (int k = 0; k < kPrintedRows; ++k) {
-      json += (k == 0 ? "\n    " : ",\n    ") +
-              entryJson(k + 1, rankings[table][k], records[table][k]);
+      json +=
+          (k == 0 ? "\n    " : ",\n    ") + entryJson(k + 1, rankings[table][k], records[table][k]);
     }
     json += "\n  ]";
   }

@@ -24,7 +24,8 @@ void refuseClashes(platform::FileTable& files, const ExtraFiles& extra,
       files.resolve(config.bulletinPath + "C", loc::kExtraSameFile),
       files.resolve(config.userFilePath, loc::kExtraSameFile),
       files.resolve(config::kConfigFileName, loc::kExtraSameFile)};
-  for (const std::optional<std::string>& path : {extra.pagePath, extra.dataPath}) {
+  for (const std::optional<std::string>& path :
+       {extra.pagePath, extra.dataPath, extra.fragmentPath}) {
     if (!path) continue;
     const platform::ResolvedFile file = files.lookUpHostPath(*path);
     for (const platform::ResolvedFile& other : taken) {
@@ -48,7 +49,7 @@ void writeWhole(platform::FileTable& files, const std::string& path, const std::
 void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                       const config::Configuration& config, const ranking::Rankings& rankings,
                       platform::Date date, const platform::LocalTime& generated) {
-  if (!extra.pagePath && !extra.dataPath) return;
+  if (!extra.pagePath && !extra.dataPath && !extra.fragmentPath) return;
   refuseClashes(files, extra, config);
   if (extra.pagePath) {
     writeWhole(files, *extra.pagePath, htmlPage(config.boardTitle, dateText(date), rankings),
@@ -59,6 +60,11 @@ void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
     writeWhole(files, *extra.dataPath,
                jsonData(config.boardTitle, date, generated, rankings, records), loc::kDataOpen,
                loc::kDataWrite);
+  }
+  if (extra.fragmentPath) {
+    writeWhole(files, *extra.fragmentPath,
+               htmlFragment(config.boardTitle, dateText(date), rankings), loc::kFragmentOpen,
+               loc::kFragmentWrite);
   }
 }
 

@@ -19,6 +19,7 @@ namespace ranklist::bulletin {
 struct ExtraFiles {
   std::optional<std::string> pagePath;
   std::optional<std::string> dataPath;
+  std::optional<std::string> fragmentPath;  // the page's bulletin alone (htmlFragment)
 };
 
 // Writes the page and then the data of `rankings`, dated `date` as the colour

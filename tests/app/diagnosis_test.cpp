@@ -71,7 +71,8 @@ TEST(Diagnosis, ARefusedFileOfAnotherUserNamesItsOwner) {
   EXPECT_EQ(line(loc::kScanOpenUserFile),
             "ranklist: Path/File access error opening the user file \"USERS.DAT\" (RANKLIST.CFG "
             "line 4, " +
-                host("/b/USERS.DAT") + "): it belongs to root, and this user (bbs) may not read it\n");
+                host("/b/USERS.DAT") +
+                "): it belongs to root, and this user (bbs) may not read it\n");
   // Without a lookup, or for a file of this user's, the likely causes as before.
   EXPECT_EQ(diagnosis(RunFailure(FailureCode::kPathFileAccessError, loc::kScanOpenUserFile),
                       configured(), files, "/b"),
@@ -106,13 +107,13 @@ TEST(Diagnosis, AConfigurationSavedAsUtf16IsTheCause) {
     for (std::size_t i = 1; i < notes.configLines.size(); ++i) {
       notes.configLines[i] = "\n" + notes.configLines[i];
     }
-    EXPECT_EQ(diagnosis(RunFailure(FailureCode::kBadFileName, loc::kScanOpenUserFile), notes,
-                        files, "/b"),
+    EXPECT_EQ(diagnosis(RunFailure(FailureCode::kBadFileName, loc::kScanOpenUserFile), notes, files,
+                        "/b"),
               want);
     notes.configLines.resize(1);
-    EXPECT_EQ(diagnosis(RunFailure(FailureCode::kInputPastEndOfFile, Location{2, 3}), notes,
-                        files, "/b"),
-              want);
+    EXPECT_EQ(
+        diagnosis(RunFailure(FailureCode::kInputPastEndOfFile, Location{2, 3}), notes, files, "/b"),
+        want);
   }
 }
 

@@ -65,11 +65,11 @@ std::vector<users::UserRecord> board() {
   for (int k = 0; k < 30; ++k) {
     records.push_back(userRecord("Caller " + std::to_string(k), 100 + k, 10 + k, 1000 + k));
   }
-  records[3] = userRecord("Twin", 500, 1, 1);   // record 4
-  records[7] = userRecord("Twin", 500, 1, 1);   // record 8, the same line
-  records[9] = userRecord("Big", 1, 40000, 1);  // record 10: reads -25536
+  records[3] = userRecord("Twin", 500, 1, 1);                        // record 4
+  records[7] = userRecord("Twin", 500, 1, 1);                        // record 8, the same line
+  records[9] = userRecord("Big", 1, 40000, 1);                       // record 10: reads -25536
   records[12] = userRecord(std::string("Nul\0Name", 8), 400, 1, 1);  // record 13
-  records[14] = userRecord("Sysop", 9000, 9000, 9000);  // left out
+  records[14] = userRecord("Sysop", 9000, 9000, 9000);               // left out
   return records;
 }
 
@@ -115,8 +115,8 @@ TEST(EntryRecords, ReadFromTheUserFileIntoTheData) {
   const ranking::Rankings rankings = rankingsOf(records);
   const EntryRecords found = findEntryRecords(t.files, t.config, rankings);
   EXPECT_FALSE(t.files.isOpen(3));
-  const std::string json = jsonData("Board", {2026, 12, 23}, {{2026, 12, 23}, 23, 59, 59, -330},
-                                    rankings, found);
+  const std::string json =
+      jsonData("Board", {2026, 12, 23}, {{2026, 12, 23}, 23, 59, 59, -330}, rankings, found);
   EXPECT_NE(json.find("\"generated\": \"2026-12-23T23:59:59-05:30\""), std::string::npos);
   EXPECT_NE(json.find("\"uploads\": [\n    {\"rank\": 1, \"id\": 10, \"name\": \"Big\", "
                       "\"full_name\": \"Big\", \"count_text\": \"25536\", \"count\": 25536, "

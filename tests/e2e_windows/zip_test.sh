@@ -6,7 +6,7 @@
 source "$(dirname "$0")/wine_lib.sh" "$1" "${2:-}"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 DRIVE_C="$WINEPREFIX/drive_c"
-NAMES="LICENSE.TXT NIGHTLY.BAT QSORT.exe RANKLIST.CFG README.TXT mkusers.exe ranklist.exe ranklist.schema.json"
+NAMES="LICENSE.TXT NIGHTLY.BAT QSORT.exe RANKLIST.CFG README.TXT mkusers.exe ranklist.css ranklist.exe ranklist.schema.json"
 
 scenario "the zip holds the programs and the texts, with no folder around them"
 zip=$(bash "$ROOT/scripts/dist_windows.sh" "$WIN_BIN/.." "$S" | tail -n 1)
@@ -17,7 +17,7 @@ mkdir -p "$DRIVE_C/RANKLIST" "$DRIVE_C/BBS"
 unzip -q "$zip" -d "$DRIVE_C/RANKLIST" || fail "unzip"
 
 scenario "the texts are for Notepad and cmd, and speak of what Windows has"
-for text in README.TXT RANKLIST.CFG NIGHTLY.BAT LICENSE.TXT ranklist.schema.json; do
+for text in README.TXT RANKLIST.CFG NIGHTLY.BAT LICENSE.TXT ranklist.schema.json ranklist.css; do
   file="$DRIVE_C/RANKLIST/$text"
   # Every line ends in CR LF, and nothing follows the last one.
   [ "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")" ] && [ -z "$(tail -c 1 "$file" | tr -d '\n')" ] ||

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/leftover_name.h"
@@ -273,8 +273,8 @@ class PosixFiles : public HostFiles {
 
   std::optional<OtherOwner> otherOwner(const std::string& path, OwnerOf what) override {
     struct stat found;
-    const int asked = what == OwnerOf::kEntry ? ::lstat(path.c_str(), &found)
-                                              : ::stat(path.c_str(), &found);
+    const int asked =
+        what == OwnerOf::kEntry ? ::lstat(path.c_str(), &found) : ::stat(path.c_str(), &found);
     if (asked != 0 || found.st_uid == ::geteuid() || S_ISDIR(found.st_mode)) return std::nullopt;
     return OtherOwner{userName(found.st_uid), userName(::geteuid())};
   }
