@@ -134,6 +134,8 @@ class FixedClock : public platform::Clock {
  public:
   explicit FixedClock(platform::Date date) : date_(date) {}
   platform::Date today() override { return date_; }
+  // Noon of that date, an hour east of UTC.
+  platform::LocalTime now() override { return {date_, 12, 0, 0, 60}; }
 
  private:
   platform::Date date_;

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   RunNotes notes;
   try {
     app::runBulletinGenerator(files, screen, *host.clock, *host.commands,
-                              {options.htmlPath, options.jsonPath},
+                              {options.htmlPath, options.jsonPath, options.fragmentPath},
                               notes);
   } catch (const RunFailure& failure) {
     return app::failStop(failure, files, screen, *host.stopOutput,

@@ -17,7 +17,9 @@ Options parseOptions(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool folder = arg == "-C";
-    if (!folder && arg != "--html" && arg != "--json") continue;  // not ours: ignored
+    if (!folder && arg != "--html" && arg != "--html-fragment" && arg != "--json") {
+      continue;  // not ours: ignored
+    }
     if (i + 1 == args.size()) {
       options.usageError =
           usageError(std::string(arg) + (folder ? " needs a folder" : " needs a file name"));
@@ -28,6 +30,8 @@ Options parseOptions(std::span<const std::string_view> args) {
       options.folders.push_back(value);
     } else if (arg == "--html") {
       options.htmlPath = value;
+    } else if (arg == "--html-fragment") {
+      options.fragmentPath = value;
     } else {
       options.jsonPath = value;
     }

@@ -21,7 +21,7 @@ void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
   users::scanUserFile(files, config, notes);
   const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
   const platform::Date date = bulletin::writeBulletin(files, screen, clock, config, rankings);
-  bulletin::writePageAndData(files, extra, config, rankings, date);
+  bulletin::writePageAndData(files, extra, config, rankings, date, clock.now());
   files.closeAll(loc::kEndCloseAll);
 }
 

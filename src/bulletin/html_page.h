@@ -16,10 +16,25 @@
 
 namespace ranklist::bulletin {
 
+// Every class of the bulletin's HTML begins so: the <pre> is "ranklist", its spans
+// "ranklist-f0" to "ranklist-f15" (the text colour) and "ranklist-b1" to "ranklist-b7"
+// (a background), so that a site's own classes never meet them.
+inline constexpr std::string_view kClassPrefix = "ranklist";
+
 // The page of the colour bulletin of `rankings` under `boardTitle`, dated
-// `date` (as the bulletin shows it), in UTF-8 with LF line ends.
+// `date` (as the bulletin shows it), in UTF-8 with LF line ends: the style
+// sheet and the fragment in a page of their own.
 std::string htmlPage(std::string_view boardTitle, std::string_view date,
                      const ranking::Rankings& rankings);
+
+// The bulletin alone, for a site's own template: the <pre> of the page, LF ended.
+std::string htmlFragment(std::string_view boardTitle, std::string_view date,
+                         const ranking::Rankings& rankings);
+
+// The style the fragment needs (docs/ranklist.css holds the same), every rule under the
+// <pre>'s class: its text never smaller than 12 px, a narrow screen scrolling it
+// sideways instead.
+std::string bulletinStyleSheet();
 
 // `text` (code page 437) as UTF-8 with &, <, >, " and ' written as character
 // references, fit for HTML text and attribute values alike.

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -145,6 +146,11 @@ class FileTable {
   const std::string& currentDirectory() const { return currentDirectory_; }
   // One note per location at which a path was found or opened, the latest of each.
   const std::vector<FileNote>& fileNotes() const { return notes_; }
+  // Whose the file at the host path `hostPath` is, where it is another user's
+  // (HostFiles::otherOwner).
+  std::optional<OtherOwner> otherOwner(const std::string& hostPath, OwnerOf what) const {
+    return host_->otherOwner(hostPath, what);
+  }
 
  private:
   // The note of `location`, begun afresh for `written`; its index in notes_.

@@ -52,6 +52,18 @@ enum class Trust {
   kEveryEntry,  // whatever the entry is (a file the run takes its settings from)
 };
 
+// Which file HostFiles::otherOwner asks about, where the path is a symbolic link.
+enum class OwnerOf {
+  kEntry,   // the link itself
+  kTarget,  // the file it leads to
+};
+
+// Whose a file is, where it is not the running user's: for the diagnosis of a refusal.
+struct OtherOwner {
+  std::string owner;   // the file's owner: the user database's name, else its number
+  std::string runner;  // the user running the program, named the same way
+};
+
 // What the host knows of a path.
 struct HostEntry {
   bool named = false;   // an entry of that name exists (a link leading nowhere included)
@@ -118,6 +130,10 @@ class HostFiles {
   // entry) is trusted only when it belongs to the user running the program or to the
   // folder's owner; every other entry is trusted. A host without owners trusts everything.
   virtual bool trusted(const std::string& path, Trust what) = 0;
+  // Whose the file `path` is, where another user than the one running the program owns it;
+  // nothing where it is this user's or a folder, the host cannot say, or the host has no
+  // owners.
+  virtual std::optional<OtherOwner> otherOwner(const std::string& path, OwnerOf what) = 0;
 
   // Waits for, and then holds, the exclusive advisory lock of the existing file `path`,
   // which readers and writers of the file never notice; false (and no lock) where the

@@ -58,6 +58,9 @@ inline constexpr Location kPageOpen{6, 9};
 inline constexpr Location kPageWrite{6, 0xA};
 inline constexpr Location kDataOpen{6, 0xB};
 inline constexpr Location kDataWrite{6, 0xC};
+inline constexpr Location kDataUserFile{6, 0xD};  // the user file read again for the data
+inline constexpr Location kFragmentOpen{6, 0xE};  // the page's bulletin alone (--html-fragment)
+inline constexpr Location kFragmentWrite{6, 0xF};
 
 // Step 7: the closing close-all, which completes the bulletin files.
 inline constexpr Location kEndCloseAll{7, 1};

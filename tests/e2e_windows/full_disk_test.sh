@@ -101,4 +101,57 @@ for case in "${cases[@]}"; do
   esac
 done
 
+# NIGHTLY.BAT on a full board disk: Y:\BBS on a small tmpfs, filled once the board, the last
+# good screen copy and the log are on it. The batch, ranklist.exe and QSORT.exe are on T:, off
+# that disk, as C:\RANKLIST would be; the fake eventcreate (wine has none) keeps what it is
+# given. The night fails, the last LASTRUN.TXT and RANKLIST.LOG keep their bytes, and the
+# failure with its status reaches the event log and the exit status.
+nightly_on_full_drive() {
+  local dir=$1
+  mount -t tmpfs -o size=256k tmpfs "$dir/drive" || return 1
+  mkdir "$dir/drive/BBS"
+  cp "$CLEAN/BBS/USERS.DAT" "$dir/drive/BBS/"
+  printf 'The Demo Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$dir/drive/BBS/RANKLIST.CFG"
+  printf 'the last good screen\r\n' >"$dir/drive/BBS/LASTRUN.TXT"
+  printf 'the old log\r\n' >"$dir/drive/BBS/RANKLIST.LOG"
+  dd if=/dev/zero of="$dir/drive/FILL" bs=$PAGE 2>/dev/null
+  (cd "$dir" && WINEPATH='T:\FAKES' wine_run cmd /C 'T:\NIGHTLY.BAT' >"$dir/out" 2>"$dir/err")
+  echo $? >"$dir/status"
+  cp "$dir/drive/BBS/LASTRUN.TXT" "$dir/drive/BBS/RANKLIST.LOG" "$dir/"
+  ls -A "$dir/drive/BBS" | tr '\n' ' ' >"$dir/names"
+  wineserver -k
+}
+export -f nightly_on_full_drive
+export CLEAN
+if [ "$(id -u)" = 0 ]; then
+  scenario "NIGHTLY.BAT on a full board disk"
+  mkdir -p "$S/drive" "$S/tools/FAKES" "$S/prefix/dosdevices"
+  sed -e 's/\r$//' -e 's/^set BOARD=.*/set BOARD=Y:\\BBS/' -e 's/$/\r/' \
+    "$(dirname "$0")/../../packaging/windows/NIGHTLY.BAT" >"$S/tools/NIGHTLY.BAT"
+  cp "$WIN_BIN/ranklist.exe" "$WIN_BIN/QSORT.exe" "$S/tools/"
+  printf '%s\r\n' '@echo %*>>T:\FAKES\EVENTS.TXT' >"$S/tools/FAKES/eventcreate.bat"
+  cp "$SHARED_PREFIX"/*.reg "$SHARED_PREFIX/.update-timestamp" "$S/prefix/"
+  ln -s "$SHARED_PREFIX/drive_c" "$S/prefix/dosdevices/c:"
+  ln -s / "$S/prefix/dosdevices/z:"
+  ln -s "$S/drive" "$S/prefix/dosdevices/y:"
+  ln -s "$S/tools" "$S/prefix/dosdevices/t:"
+  if WINEPREFIX="$S/prefix" unshare --mount --propagation private \
+    bash -c 'nightly_on_full_drive "$@"' nightly_on_full_drive "$S"; then
+    findmnt --mountpoint "$S/drive" >/dev/null && fail "the drive is still mounted"
+    expect_bytes "$S/status" '61\n'
+    expect_bytes "$S/LASTRUN.TXT" 'the last good screen\r\n'
+    head -c 13 "$S/RANKLIST.LOG" | cmp -s - <(printf 'the old log\r\n') ||
+      fail "RANKLIST.LOG lost its old lines: $(cat "$S/RANKLIST.LOG")"
+    [ "$(cat "$S/names")" = "LASTRUN.TXT RANKLIST.CFG RANKLIST.LOG USERS.DAT USERTEMP.PRN " ] ||
+      fail "in the board's folder: $(cat "$S/names")"
+    grep -q '^ranklist failed with status 61: ranklist: Disk full' "$S/err" ||
+      fail "stderr: $(cat "$S/err")"
+    sed 's/ *\r$//' "$S/tools/FAKES/EVENTS.TXT" | grep -qx \
+      '/L APPLICATION /T ERROR /SO RANKLIST /ID 1 /D "ranklist failed with status 61 in Y:\\BBS; its line: .*\\RANKLIST.ERR"' ||
+      fail "the event: $(cat "$S/tools/FAKES/EVENTS.TXT" 2>/dev/null)"
+  else
+    fail "the drive could not be made"
+  fi
+fi
+
 finish

@@ -233,6 +233,9 @@ class FillingHost : public HostFiles {
     host_->removeLeftovers(folder, prefix, tail);
   }
   bool trusted(const std::string& p, Trust what) override { return host_->trusted(p, what); }
+  std::optional<OtherOwner> otherOwner(const std::string& p, OwnerOf what) override {
+    return host_->otherOwner(p, what);
+  }
   bool lockExclusive(const std::string& p, HostHandle& held) override {
     return host_->lockExclusive(p, held);
   }

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/leftover_name.h"
@@ -40,6 +42,18 @@ int openOrFail(const std::string& path, int flags, FailureCode missing, FailureC
     if (errno == ENOENT) throw RunFailure(missing, location);
     throwErrno(errno, fallback, location);
   }
+}
+
+// The user database's name of `uid`, else its number.
+std::string userName(uid_t uid) {
+  std::vector<char> buffer(4096);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (std::size_t{1} << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found ? std::string(found->pw_name) : std::to_string(uid);
 }
 
 // Whether `old` is a plain file of ours with one name that we may write: one that may be
@@ -255,6 +269,14 @@ class PosixFiles : public HostFiles {
     if (::stat(folder.c_str(), &holder) != 0) return false;
     if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
     return found.st_uid == ::geteuid() || found.st_uid == holder.st_uid;
+  }
+
+  std::optional<OtherOwner> otherOwner(const std::string& path, OwnerOf what) override {
+    struct stat found;
+    const int asked =
+        what == OwnerOf::kEntry ? ::lstat(path.c_str(), &found) : ::stat(path.c_str(), &found);
+    if (asked != 0 || found.st_uid == ::geteuid() || S_ISDIR(found.st_mode)) return std::nullopt;
+    return OtherOwner{userName(found.st_uid), userName(::geteuid())};
   }
 
   bool lockExclusive(const std::string& path, HostHandle& held) override {

@@ -494,6 +494,13 @@ class WindowsFiles : public HostFiles {
     static_cast<void>(what);
     return true;
   }
+
+  // As for the trust rule, files are not told apart by their owner here.
+  std::optional<OtherOwner> otherOwner(const std::string& path, OwnerOf what) override {
+    static_cast<void>(path);
+    static_cast<void>(what);
+    return std::nullopt;
+  }
 };
 
 }  // namespace
