@@ -1,9 +1,12 @@
 #include "users/user_scan.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "runtime/locations.h"
 #include "users/user_record.h"
@@ -14,8 +17,9 @@ namespace ranklist::users {
 
 namespace {
 
-// Room for an ordinary line and then some, so the line buffer never grows.
-constexpr std::size_t kLineReserve = 2 * kWorkLineLength;
+// The records read at once: a little over 1 MiB, so a large board's file takes under one
+// read per MiB, and few enough that the block stays the scan's one large buffer.
+constexpr std::size_t kBlockRecords = 8200;
 
 }  // namespace
 
@@ -37,17 +41,27 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
   files.openOutput(3, kWorkFileName, loc::kScanOpenWorkFile, platform::Replace::kFresh);
 
   const std::string_view excludedName = config.excludedName;
+  // Each block's work lines are written over the block itself: a line is shorter than a
+  // record, and each record is taken out before its line is put.
+  const std::size_t blockRecords =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kBlockRecords, records));
+  std::vector<char> block(blockRecords * kRecordSize);
   UserRecord record;
   std::uint64_t qualifying = 0;
-  std::string line;
-  line.reserve(kLineReserve);
-  for (std::uint64_t index = 0; index < records; ++index) {
-    files.readRecord(1, index, record.bytes, loc::kScanReadRecord);
-    if (!qualifies(record, excludedName)) continue;
-    ++qualifying;
-    line.clear();
-    appendWorkLine(line, record);
-    files.write(3, line, loc::kScanWriteWorkLine);
+  for (std::uint64_t first = 0; first < records; first += blockRecords) {
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(blockRecords, records - first));
+    files.readRecords(1, first, kRecordSize, std::span(block.data(), count * kRecordSize),
+                      loc::kScanReadRecord);
+    char* lines = block.data();
+    for (std::size_t k = 0; k < count; ++k) {
+      std::memcpy(record.bytes.data(), block.data() + k * kRecordSize, kRecordSize);
+      if (!qualifies(record, excludedName)) continue;
+      ++qualifying;
+      lines = putWorkLine(lines, record);
+    }
+    files.write(3, std::string_view(block.data(), static_cast<std::size_t>(lines - block.data())),
+                loc::kScanWriteWorkLine);
   }
   notes.qualifyingUsers = qualifying;
 }
