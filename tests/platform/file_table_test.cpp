@@ -138,7 +138,10 @@ TEST(FileTable, LargeFilesLetGoOfInTheBackgroundReopenAtOnce) {
     files.openRecords(1, "BIG", Location{});
     files.readRecord(1, 27 + round, record, Location{});
     EXPECT_EQ(record, std::string(128, 'b' + round));
-    files.close(1, Location{});  // closed on a thread of its own
+    // Named no more, it is closed on a thread of its own; still named, at once.
+    if (round == 1) std::filesystem::remove(dir / "BIG");
+    files.close(1, Location{});
+    if (round == 1) writeFile(dir / "BIG", bytes);
   }
   // A replaced large work file goes the same way, and the table waits for it when it goes.
   files.openOutput(3, "WORK", Location{}, Replace::kFresh);
