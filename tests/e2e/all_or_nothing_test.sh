@@ -66,10 +66,9 @@ for try in 1 2 3; do
   (cd "$S" && exec env PATH="$SLOW:/usr/bin:/bin" SORT_BEFORE=0.4 "$REAL_BIN/ranklist" \
     >/dev/null 2>&1 </dev/null) &
   first=$!
-  for _ in $(seq 3000); do [ -e "$S/started" ] && break; sleep 0.01; done
-  [ -e "$S/started" ] || fail "try $try: the sorter never started"
+  wait_until 120 test -e "$S/started" || fail "try $try: the sorter never started"
   kill -KILL "$first"
-  wait "$first" 2>/dev/null
+  wait_for "$first" "try $try: the killed run" 2>/dev/null
   # Rewritten in place, as a sysop's editor may: the same file, so the same lock.
   cat "$CLEAN/two/RANKLIST.CFG" >"$S/RANKLIST.CFG"
   run_in "$S" PATH="$SLOW:/usr/bin:/bin" SORT_AFTER=0.8
@@ -85,16 +84,18 @@ lock_board "$S" 1
 mkfifo "$S/BLT5"
 (cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out1" 2>&1 </dev/null) &
 first=$!
-for _ in $(seq 3000); do grep -q 'Top Callers' "$S/out1" 2>/dev/null && break; sleep 0.01; done
+# The first run waits in the FIFO's open until the FIFO is read.
+at_fifo() { [ "$(cat "/proc/$first/wchan" 2>/dev/null)" = wait_for_partner ]; }
+wait_until 120 at_fifo || fail "the first run never reached its bulletin"
 (cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out2" 2>&1 </dev/null) &
 second=$!
 sleep 1
 [ -s "$S/out2" ] && fail "the second run started while the first wrote its bulletin"
 timeout 20 cat "$S/BLT5" >"$S/read1" || fail "the first run never wrote the FIFO"
-wait "$first"
+wait_for "$first" "the first run, its bulletin read"
 expect_status 0 "$?"
 timeout 20 cat "$S/BLT5" >"$S/read2" || fail "the second run never wrote the FIFO"
-wait "$second"
+wait_for "$second" "the second run, its bulletin read"
 expect_status 0 "$?"
 expect_file_bytes "$S/read1" "$CLEAN/one/BLT5"
 expect_file_bytes "$S/read2" "$CLEAN/one/BLT5"
@@ -151,11 +152,11 @@ for signal in INT TERM HUP QUIT; do
   # Waits for the plain bulletin's own beside file (a sorter's temporary, which the
   # leftovers include, comes and goes during the sorts), up to 2 minutes.
   plain_beside() { find "$S" -maxdepth 1 -name '.BLT5.*' -printf '%f\n'; }
-  for _ in $(seq 12000); do [ -n "$(plain_beside)" ] && break; sleep 0.01; done
-  [ -n "$(plain_beside)" ] ||
+  has_plain_beside() { [ -n "$(plain_beside)" ]; }
+  wait_until 120 has_plain_beside ||
     fail "the plain bulletin was never written beside: $(tr '\r' ' ' <"$S/out" | tail -c 200)"
   kill -"$signal" "$run"
-  wait "$run"
+  wait_for "$run" "the run sent SIG$signal" 30
   got=$?
   expect_status $((128 + $(kill -l "$signal"))) "$got"
   [ -z "$(leftovers "$S")" ] || fail "left beside: $(leftovers "$S")"
@@ -168,7 +169,7 @@ scenario "leftovers of dead processes are removed"
 lock_board "$S" 1
 sh -c 'exit 0' &
 dead=$!
-wait "$dead"
+wait_for "$dead" "a process that ends at once"
 live=$$
 # A process that has ended but that nobody has waited for (a zombie) runs no more: its
 # parent here is a sleep, which never waits.
@@ -178,10 +179,10 @@ live=$$
   exec sleep 30
 ) &
 holder=$!
-for _ in $(seq 3000); do
-  [ -s "$S/zombie" ] && [ "$(cut -d' ' -f3 "/proc/$(cat "$S/zombie")/stat" 2>/dev/null)" = Z ] && break
-  sleep 0.01
-done
+is_zombie() {
+  [ -s "$S/zombie" ] && [ "$(cut -d' ' -f3 "/proc/$(cat "$S/zombie")/stat" 2>/dev/null)" = Z ]
+}
+wait_until 60 is_zombie || fail "no zombie was made"
 zombie=$(cat "$S/zombie")
 rm "$S/zombie"
 for name in ".BLT5.$dead.0" ".BLT5C.$dead.12" ".QSORT.$dead.a1b2" ".QSORT.$dead.x.y" \
@@ -194,7 +195,7 @@ for name in "${kept[@]}"; do : >"$S/$name"; done
 run_in "$S"
 expect_status 0 "$RC"
 kill "$holder"
-wait "$holder" 2>/dev/null
+wait_for "$holder" "the zombie's parent" 2>/dev/null
 expect_file_bytes "$S/BLT5" "$CLEAN/one/BLT5"
 want=$(printf '%s\n' "${kept[@]}" | grep -E '^\.(BLT5|QSORT)' | sort)
 [ "$(leftovers "$S")" = "$want" ] || fail "left: $(leftovers "$S" | tr '\n' ' ')"
@@ -216,7 +217,7 @@ exec "%s/QSORT" "$@"
 chmod 755 "$S/sorter/QSORT"
 (cd "$S" && env PATH="$S/sorter:/usr/bin:/bin" "$REAL_BIN/ranklist" >out 2>err </dev/null)
 expect_status 0 $?
-wait "$ending" 2>/dev/null
+wait_for "$ending" "the process the sorter ends" 2>/dev/null
 [ -z "$(leftovers "$S")" ] || fail "left: $(leftovers "$S" | tr '\n' ' ')"
 rm -r "$S/sorter"
 

@@ -47,8 +47,96 @@ expect_exists() {
   [ -e "$1" ] || fail "$1 is missing"
 }
 
+# Bounds. Every wait of a script has one: wait_for and wait_until for what a scenario waits
+# on, and the watchdog below for the script as a whole, so that a hang fails its scenario,
+# saying where it stood, instead of holding the whole test run until ctest's limit.
+WAIT_SECONDS=${WAIT_SECONDS:-120}
+
+# descendants PID [SPARED]: the processes PID started, and theirs, from /proc (no procps
+# needed), all but SPARED and what it started.
+descendants() {
+  local stat line rest ppid pid
+  for stat in /proc/[0-9]*/stat; do
+    line=$(cat "$stat" 2>/dev/null) || continue
+    rest=${line##*) }
+    ppid=${rest#* }
+    ppid=${ppid%% *}
+    pid=${stat#/proc/}
+    pid=${pid%/stat}
+    if [ "$ppid" = "$1" ] && [ "$pid" != "${2:-}" ]; then
+      descendants "$pid" "${2:-}"
+      echo "$pid"
+    fi
+  done
+}
+
+# kill_tree PID...: each PID stopped, then killed with everything it started.
+kill_tree() {
+  local pid
+  for pid in "$@"; do
+    kill -STOP "$pid" 2>/dev/null
+    # shellcheck disable=SC2046
+    kill -KILL $(descendants "$pid") "$pid" 2>/dev/null
+  done
+}
+
+# wait_for PID WHAT [SECONDS]: the exit status of PID, a process this shell started, waited
+# for at most SECONDS (WAIT_SECONDS unless given). Past that, PID is killed with all it
+# started, the scenario fails saying what it waited for, and the status is 124.
+wait_for() {
+  local pid=$1 what=$2 limit=${3:-$WAIT_SECONDS}
+  local deadline=$((SECONDS + limit))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "$what: still running after $limit s; killed"
+      kill_tree "$pid"
+      wait "$pid" 2>/dev/null
+      return 124
+    fi
+    sleep 0.02
+  done
+  wait "$pid"
+}
+
+# wait_until SECONDS COMMAND...: true as soon as COMMAND succeeds (tried every 0.02 s),
+# false once SECONDS have passed without it.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.02
+  done
+}
+
+# The script's own deadline, SCRIPT_SECONDS, below ctest's limit for it: past it, the watchdog
+# kills whatever the script started and the script itself, and the failure names the scenario
+# it stood in (scenario() notes it in $SCRATCH/scenario). It ends with the script.
+SCRIPT_SECONDS=${SCRIPT_SECONDS:-480}
+start_watchdog() {
+  local script=$$
+  (
+    watchdog=$BASHPID
+    deadline=$((SECONDS + SCRIPT_SECONDS))
+    while kill -0 "$script" 2>/dev/null; do
+      if [ "$SECONDS" -ge "$deadline" ]; then
+        CURRENT=$(cat "$SCRATCH/scenario" 2>/dev/null || echo "(none)")
+        fail "the script was still running after $SCRIPT_SECONDS s, in this scenario; killed"
+        kill -STOP "$script" 2>/dev/null
+        # shellcheck disable=SC2046
+        kill -KILL $(descendants "$script" "$watchdog") "$script" 2>/dev/null
+        echo "scratch kept in $SCRATCH" >&2
+        exit 1
+      fi
+      sleep 1
+    done
+  ) </dev/null >/dev/null &
+  WATCHDOG=$!
+}
+
 # finish: call at the end; reports and sets the exit status.
 finish() {
+  [ -z "${WATCHDOG:-}" ] || kill "$WATCHDOG" 2>/dev/null
   local failures
   failures=$(grep -c '' "$FAILED")
   if [ "$failures" -eq 0 ]; then

@@ -268,7 +268,7 @@ for _ in 1 2 3; do
   expect_outcome "$S"
 done
 touch "$S/stop"
-wait "$board"
+wait_for "$board" "the board's writer, told to stop"
 expect_file_bytes "$S/USERS.DAT" "$S/base.dat"
 check_guarded
 
@@ -284,14 +284,15 @@ for try in 1 2 3 4 5 6 7 8 9 10; do
   cp "$S/base.dat" "$S/late/USERS.DAT"
   cp "$S/RANKLIST.CFG" "$S/late/"
   (
-    until [ -e "$S/late/USERTEMP.PRN" ] || [ -e "$S/late/ended" ]; do :; done
+    deadline=$((SECONDS + WAIT_SECONDS))
+    until [ -e "$S/late/USERTEMP.PRN" ] || [ -e "$S/late/ended" ] || [ "$SECONDS" -ge "$deadline" ]; do :; done
     cat "$S/more.dat" >>"$S/late/USERS.DAT"
     [ "$(stat -c %s "$S/late/USERTEMP.PRN")" -lt "$scan_size" ] && touch "$S/late/landed"
   ) &
   appender=$!
   run_in "$S/late" RANKLIST_GUARD_CONFIG_ONLY=1
   touch "$S/late/ended"
-  wait "$appender"
+  wait_for "$appender" "try $try: the appender"
   expect_status 0 "$RC"
   [ "$(sha256sum <"$S/late/USERTEMP.PRN")" = "${STATES[3]}" ] ||
     fail "try $try: the work file is not that of the board without the appended records"
@@ -317,7 +318,7 @@ for tenth in 1 3 5 7 9; do
   sorter=$!
   sleep "$(awk "BEGIN { print $took * $tenth / 10000 }")"
   kill -9 "$sorter" 2>/dev/null
-  wait "$sorter" 2>/dev/null
+  wait_for "$sorter" "the sorter killed at $tenth/10" 2>/dev/null
   state=$(sha256sum <"$S/USERTEMP.PRN")
   [ "$state" = "${STATES[0]}" ] || [ "$state" = "${STATES[1]}" ] ||
     fail "work file killed at $tenth/10 of the sort is neither old nor new"
@@ -335,9 +336,10 @@ for try in $(seq 1 20); do
   cp "$LARGE/states/SCAN.PRN" "$S/USERTEMP.PRN"
   "$BIN/QSORT" "$S/USERTEMP.PRN" /-1:5 &
   sorter=$!
-  while kill -0 "$sorter" 2>/dev/null && ! sorter_writing; do :; done
+  deadline=$((SECONDS + WAIT_SECONDS))
+  while kill -0 "$sorter" 2>/dev/null && ! sorter_writing && [ "$SECONDS" -lt "$deadline" ]; do :; done
   kill -9 "$sorter" 2>/dev/null
-  wait "$sorter" 2>/dev/null
+  wait_for "$sorter" "try $try: the sorter killed while it wrote" 2>/dev/null
   state=$(sha256sum <"$S/USERTEMP.PRN")
   [ "$state" = "${STATES[0]}" ] || [ "$state" = "${STATES[1]}" ] ||
     fail "work file killed while the sorter wrote is neither old nor new"
@@ -383,7 +385,8 @@ for pass in 1 2 3; do
     group=$!
     set +m
     # Wait for this pass's sort to start writing, without sleeping through it.
-    while kill -0 "$group" 2>/dev/null; do
+    deadline=$((SECONDS + WAIT_SECONDS))
+    while kill -0 "$group" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
       count_commands
       [ "$GIVEN" -gt "$pass" ] && break
       [ "$GIVEN" = "$pass" ] && compgen -G "$S/run/.QSORT.*" >/dev/null && break
@@ -391,7 +394,7 @@ for pass in 1 2 3; do
     done
     writing=$(compgen -G "$S/run/.QSORT.*" | wc -l)
     kill -INT -- "-$group" 2>/dev/null
-    wait "$group"
+    wait_for "$group" "pass $pass, try $try: the run sent Ctrl-C" 30
     RC=$?
     if [ "$RC" = 130 ] && [ "$writing" -gt 0 ]; then
       interrupted=1

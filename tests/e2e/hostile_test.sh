@@ -48,7 +48,8 @@ for round in 1 2 3 4 5 6 7 8; do
   first=$!
   (cd "$S" && "$BIN/ranklist" >out2 2>err2 </dev/null; echo $? >status2) &
   second=$!
-  wait "$first" "$second"
+  wait_for "$first" "round $round: the first run"
+  wait_for "$second" "round $round: the second run"
   for n in 1 2; do
     [ "$(cat "$S/status$n")" = 0 ] || fail "round $round: run $n ended with $(cat "$S/status$n")"
     expect_bytes "$S/err$n" ''
@@ -84,7 +85,8 @@ cp "$S/a/RANKLIST.CFG" "$S/a/BLT5" "$S/a/BLT5C" "$S/node/"
 ) &
 runs=$!
 reads=0
-while [ ! -e "$S/done" ]; do
+deadline=$((SECONDS + 4 * WAIT_SECONDS))
+while [ ! -e "$S/done" ] && [ "$SECONDS" -lt "$deadline" ]; do
   for f in BLT5 BLT5C; do
     cat "$S/node/$f" >"$S/read" 2>/dev/null || { fail "$f could not be read"; continue; }
     cmp -s "$S/read" "$S/a/$f" || cmp -s "$S/read" "$S/b/$f" ||
@@ -92,7 +94,7 @@ while [ ! -e "$S/done" ]; do
     reads=$((reads + 1))
   done
 done
-wait "$runs"
+wait_for "$runs" "the 40 runs the reader watched"
 [ "$reads" -gt 100 ] || fail "only $reads reads during the runs"
 expect_bytes "$S/run.err" ''
 expect_entries "$S/node" RANKLIST.CFG USERS.DAT USERTEMP.PRN BLT5 BLT5C

@@ -63,10 +63,12 @@ chmod 755 "$BIN/ranklist"
 
 source "$E2E_DIR/expect.sh"
 source "$E2E_DIR/board.sh"
+start_watchdog
 
 # scenario NAME: starts a labelled block with a fresh folder $S inside the scratch folder.
 scenario() {
   CURRENT=$1
+  printf '%s\n' "$1" >"$SCRATCH/scenario"
   S="$SCRATCH/$(printf '%s' "$1" | tr -c 'A-Za-z0-9_.-' '_')"
   mkdir -p "$S"
   chmod 777 "$S"
@@ -122,7 +124,7 @@ on_terminal() {
   tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
   SHELL=/bin/sh tmux -f /dev/null -L "$TMUX_SOCKET" new-session -d -x 80 -y 25 -c "$S" \
     "env LANG=C.UTF-8 TERM=xterm '$BIN/ranklist' ${1:-}; echo \$? >status; tmux -L '$TMUX_SOCKET' wait-for -S done; sleep 60"
-  timeout 30 tmux -L "$TMUX_SOCKET" wait-for 'done' || fail "ranklist on a terminal did not end"
+  timeout 120 tmux -L "$TMUX_SOCKET" wait-for 'done' || fail "ranklist on a terminal did not end within 120 s"
   tmux -L "$TMUX_SOCKET" capture-pane -p >"$S/screen.txt"
   tmux -L "$TMUX_SOCKET" capture-pane -p -J >"$S/screen.joined"
   tmux -L "$TMUX_SOCKET" capture-pane -p -e >"$S/screen.ansi"

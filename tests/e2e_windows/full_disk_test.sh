@@ -42,8 +42,8 @@ on_drive() {
   find "$dir/drive" -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ' >"$dir/drive-names"
   wineserver -k
 }
-export -f on_drive wine_run wrun hold release fail
-export PAGE WIN_BIN FAILED
+export -f on_drive wine_run wrun hold holding release fail wait_for wait_until kill_tree descendants
+export PAGE WIN_BIN FAILED WAIT_SECONDS
 
 # Each case: FREE_PAGES SHARING WANT, where WANT is "old" (status 61 at the final close, both
 # bulletins as they were), "new" (status 0, both the clean run's) or "colour-old" (status 61,

@@ -44,10 +44,12 @@ scenario "two runs started together in one folder"
 # lone run writes.
 board "$S/win"
 program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+runs=()
 for run in 1 2; do
   (cd "$S/win" && wine_run cmd /C "$program" >"out$run" 2>"err$run"; echo $? >"status$run") &
+  runs+=($!)
 done
-wait
+for run in 1 2; do wait_for "${runs[run - 1]}" "run $run"; done
 for run in 1 2; do
   expect_bytes "$S/win/status$run" '0\n'
   expect_bytes "$S/win/err$run" ''
@@ -135,7 +137,7 @@ on_console() {
   tmux -L "$socket" kill-server 2>/dev/null
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$S/$2" \
     "env LC_ALL=C.UTF-8 TERM=xterm PATH=/usr/bin:/bin $program; echo \$? >status; tmux -L $socket wait-for -S done; sleep 60"
-  timeout 60 tmux -L "$socket" wait-for done || fail "$program on a terminal did not end"
+  timeout 120 tmux -L "$socket" wait-for done || fail "$program on a terminal did not end within 120 s"
   tmux -L "$socket" capture-pane -p >"$S/$2/screen.txt"
   tmux -L "$socket" capture-pane -p -J >"$S/$2/screen.joined"
   tmux -L "$socket" kill-server 2>/dev/null

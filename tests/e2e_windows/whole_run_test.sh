@@ -21,21 +21,15 @@ mkfifo "$S/input"
 exec 4<>"$S/input"
 (cd "$S" && exec env LC_ALL=C.UTF-8 wine "$WIN_BIN/ranklist.exe" <"$S/input" >"$S/out" 2>"$S/err") &
 run=$!
-for _ in $(seq 100); do
-  grep -q held "$S/out" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q held "$S/out" || fail "the sorter did not start"
+wait_until 120 grep -q held "$S/out" || fail "the sorter did not start within 120 s"
 (cd "$S" && wine_run "$WIN_BIN/hold_file.exe" HELD - </dev/null >/dev/null 2>&1)
 expect_status 1 $?  # held by the sorter while the run lives
 kill -KILL "$run"
-wait "$run" 2>/dev/null
-freed=1
-for _ in $(seq 50); do
-  (cd "$S" && wine_run "$WIN_BIN/hold_file.exe" HELD - </dev/null >/dev/null 2>&1) && freed=0 && break
-  sleep 0.1
-done
-expect_status 0 "$freed"
+wait_for "$run" "the killed run" 2>/dev/null
+held_free() {
+  (cd "$S" && wine_run "$WIN_BIN/hold_file.exe" HELD - </dev/null >/dev/null 2>&1)
+}
+wait_until 60 held_free || fail "the sorter still held its file 60 s after its run was killed"
 exec 4>&-
 
 scenario "a device's name for a file of the run"
@@ -81,23 +75,42 @@ if native_or_note; then
 fi
 
 scenario "Ctrl-C while the bulletins are written"
-# Wine turns SIGINT into the console's Ctrl-C event. The run waits on its full output pipe
-# inside the bulletin write, with both bulletins written beside: once stopped, nothing of them
-# is left and the old bulletins are as they were. (Ctrl-Break and a closed console reach the
-# same handler; only a real Windows console sends them. Wine ends the process with status 0
-# where Windows gives the Ctrl-C status, so the status is not asked for.)
-board "$S"
+# Wine turns SIGINT into a Ctrl-C event of the process it reaches. The run waits on its full
+# output pipe inside the bulletin write, with both bulletins written beside: it must end within
+# its bound with the pipe still full (a stop that needs the pipe would hang a scheduled task
+# whose output nobody reads), with the status of a stopped program (STATUS_CONTROL_C_EXIT,
+# 0xC000013A, whose low byte 58 wine gives as the exit status), nothing left beside and the old
+# bulletins as they were. Wine may start the program directly or through its start.exe (as it
+# does where its 32-bit loader is installed), so both are tried; the signal goes to the
+# program's own process. (Ctrl-Break and a closed console reach the same handler; only a real
+# Windows console sends them.)
 title=$(head -c 20000 /dev/zero | tr '\0' 'T')  # a screen copy far longer than the pipe
-printf '%s\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' "$title" >"$S/RANKLIST.CFG"
-printf 'old plain\r\n' >"$S/BLT5"
-printf 'old colour\r\n' >"$S/BLT5C"
-cp "$S/BLT5" "$S/want-plain"
-cp "$S/BLT5C" "$S/want-colour"
-perl "$(dirname "$0")/stop_run.pl" INT "$S" env LC_ALL=C.UTF-8 wine "$WIN_BIN/ranklist.exe" \
-  >"$S/status" || fail "the run did not reach its bulletin write"
-expect_file_bytes "$S/BLT5" "$S/want-plain"
-expect_file_bytes "$S/BLT5C" "$S/want-colour"
-[ -z "$(ls -A "$S" | grep '^\.')" ] || fail "left beside: $(ls -A "$S" | grep '^\.' | tr '\n' ' ')"
+for how in direct "start /exec"; do
+  CURRENT="Ctrl-C while the bulletins are written, started $how"
+  dir="$S/${how// /_}"
+  board "$dir"
+  printf '%s\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' "$title" >"$dir/RANKLIST.CFG"
+  printf 'old plain\r\n' >"$dir/BLT5"
+  printf 'old colour\r\n' >"$dir/BLT5C"
+  cp "$dir/BLT5" "$dir/want-plain"
+  cp "$dir/BLT5C" "$dir/want-colour"
+  launcher=()
+  [ "$how" = direct ] || read -r -a launcher <<<"$how"
+  result=$(timeout 300 perl "$(dirname "$0")/stop_run.pl" INT "$dir" ranklist.exe \
+    env LC_ALL=C.UTF-8 wine "${launcher[@]}" "$WIN_BIN/ranklist.exe") ||
+    fail "stop_run.pl did not end within 300 s"
+  case $result in
+    "status 58") ;;
+    skip*)
+      echo "NOT RUN [$CURRENT]: ${result#skip }"
+      continue
+      ;;
+    *) fail "${result#fail }" ;;
+  esac
+  expect_file_bytes "$dir/BLT5" "$dir/want-plain"
+  expect_file_bytes "$dir/BLT5C" "$dir/want-colour"
+  [ -z "$(ls -A "$dir" | grep '^\.')" ] || fail "left beside: $(ls -A "$dir" | grep '^\.' | tr '\n' ' ')"
+done
 
 scenario "leftovers of ended processes are removed"
 # Beside files and sorter temporaries named with the id of a process that has ended go; those

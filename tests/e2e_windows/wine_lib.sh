@@ -19,9 +19,11 @@ FAILED="$SCRATCH/failures"
 : >"$FAILED"
 CURRENT="(none)"
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/expect.sh"
+start_watchdog
 
 scenario() {
   CURRENT=$1
+  printf '%s\n' "$1" >"$SCRATCH/scenario"
   S="$SCRATCH/$(printf '%s' "$1" | tr -c 'A-Za-z0-9_.-' '_')"
   mkdir -p "$S"
 }
@@ -62,15 +64,15 @@ hold() {
   (cd "$S" && exec env LC_ALL=C.UTF-8 wine "$WIN_BIN/hold_file.exe" "$@" <"$S/go" >"$S/held") &
   HOLDER=$!
   exec 3>"$S/go"
-  for _ in $(seq 100); do
-    [ "$(head -c 5 "$S/held" 2>/dev/null)" = held ] && return 0
-    sleep 0.1
-  done
-  fail "hold_file did not take $1"
+  wait_until 120 holding && return 0
+  fail "hold_file did not take $1 within 120 s"
+}
+holding() {
+  [ "$(head -c 5 "$S/held" 2>/dev/null)" = held ]
 }
 release() {
   exec 3>&-
-  wait "$HOLDER"
+  wait_for "$HOLDER" "hold_file, released"
 }
 
 # native_or_note: true when the native build is there to compare with; else says so.

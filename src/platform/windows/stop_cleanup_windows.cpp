@@ -32,14 +32,26 @@ void removeNoted() {
   grownFiles.clear();
 }
 
+// Ends the process at once with the status Windows gives a program stopped by Ctrl-C. Not
+// ExitProcess: that runs every library's detach code on this thread, and one that flushes an
+// output buffer would wait for ever on a full pipe nobody reads (a scheduled task's output).
+// Nothing is left to do in the process: each file is complete on the disk or removed.
+[[noreturn]] void endAsStopped() {
+  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  for (;;) ::Sleep(INFINITE);  // termination is under way
+}
+
+// Runs on a thread of its own while the run's thread may be blocked anywhere, in a write to a
+// full output pipe too: it touches only the files and the notes, never the output.
 BOOL WINAPI stopHandler(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-    // Kept to the end: no write in place starts or goes on after the files are removed.
-    ::AcquireSRWLockExclusive(&writeLock);
-    ::AcquireSRWLockExclusive(&notesLock);
-    removeNoted();
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
   }
-  return FALSE;  // the default action: the process ends as the event asks
+  // Kept to the end: no write in place starts or goes on after the files are removed.
+  ::AcquireSRWLockExclusive(&writeLock);
+  ::AcquireSRWLockExclusive(&notesLock);
+  removeNoted();
+  endAsStopped();
 }
 
 }  // namespace

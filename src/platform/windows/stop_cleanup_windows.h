@@ -2,7 +2,8 @@
 // What a run ended by Ctrl-C, Ctrl-Break or its console's closing must not leave: the files it
 // wrote beside its bulletins, and a bulletin written in place that was grown for its new text
 // but not yet written (it gets its old length back). A console handler does it on the thread
-// Windows starts for the event, then lets the event's default action end the process.
+// Windows starts for the event, then ends the process with STATUS_CONTROL_C_EXIT, as Windows
+// ends a stopped program (never 0: a stopped run must not look like a complete one).
 //
 // Unlike a signal handler, that handler runs beside the run's own thread: the notes are kept
 // under a lock, and a write in place (HostFiles::overwrite, the fallback of putInPlace) holds

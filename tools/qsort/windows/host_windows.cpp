@@ -89,12 +89,17 @@ std::mutex stopMutex;
 std::wstring stopTempPath;
 
 // Ctrl-C, Ctrl-Break or the console closing while a new version is being written: the
-// temporary file goes (it is deleted when the process's handle closes), then the default
-// handler ends the process.
-BOOL WINAPI onConsoleStop(DWORD) {
-  std::lock_guard lock(stopMutex);
+// temporary file goes (it is deleted when the process's handle closes), and the process ends
+// at once with the status of a stopped program, never 0. TerminateProcess rather than the
+// default handler's ExitProcess, whose library detach code could wait on a full output pipe.
+BOOL WINAPI onConsoleStop(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  stopMutex.lock();  // kept: no new temporary file is made after this one is removed
   if (!stopTempPath.empty()) ::DeleteFileW(stopTempPath.c_str());
-  return FALSE;
+  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  for (;;) ::Sleep(INFINITE);  // termination is under way
 }
 
 // A name for a temporary file that no other run is likely to pick at the same moment.
