@@ -282,11 +282,11 @@ if [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null;
     printf "%5d line %d %s\r\n", (i * 7919) % 100000, i, "................................................................................" }' >"$S/huge"
   huge=$(stat -c %s "$S/huge")
   roomy=$((2 * huge + (4 << 20)))
-  unshare --mount --propagation private bash -c '
+  timeout 300 unshare --mount --propagation private bash -c '
     mount -t tmpfs -o size="$3" tmpfs "$1/full" || exit 98
     for try in 1 2 3 4 5; do
       cp "$1/huge" "$1/full/USERTEMP.PRN"
-      (cd "$1/full" && exec "$2/QSORT" USERTEMP.PRN /-1:5 >"$1/out" 2>"$1/err.$try") &
+      (cd "$1/full" && exec timeout 60 "$2/QSORT" USERTEMP.PRN /-1:5 >"$1/out" 2>"$1/err.$try") &
       sorter=$!
       deadline=$((SECONDS + 60))
       until compgen -G "$1/full/.QSORT.*" >/dev/null || ! kill -0 "$sorter" 2>/dev/null ||
