@@ -646,7 +646,7 @@ def print_ranges(sizes, results):
         load = results[size][0].get("T load")
         cells.append(f"{load[0]:.1f}/{load[1]:.1f}/{load[2]:.1f}" if load else "-")
     if any(c != "-" for c in cells):
-        print(f"{'    load at those rounds min/med/max':<36}" + "".join(f"{c:>14}" for c in cells))
+        print(f"{'    load then, min/median/max':<36}" + "".join(f"{c:>14}" for c in cells))
 
 
 def judge(results, whole_only=False):
