@@ -397,12 +397,14 @@ class PosixFiles : public HostFiles {
 
  private:
   // Closes a file that was read or replaced, whose close cannot fail. The last close of a
-  // large file makes the host free its cached pages (and its disk blocks, once nothing
-  // names it), tens of milliseconds for a large board's work file, so a large one is closed
+  // large file that nothing names any more makes the host free its pages (and its disk
+  // blocks), tens of milliseconds for a large board's work file, so such a file is closed
   // on a thread of its own while the run goes on; the previous such thread is joined first.
+  // A file that still has a name frees nothing at its close, so it is closed at once,
+  // without waiting for the thread (the run's last read-back of the work file is one).
   void letGo(int fd) {
     struct stat info;
-    if (::fstat(fd, &info) != 0 || info.st_size < kLargeFile) {
+    if (::fstat(fd, &info) != 0 || info.st_size < kLargeFile || info.st_nlink > 0) {
       ::close(fd);
       return;
     }
