@@ -228,10 +228,16 @@ class Diagnosis {
       }
     }
     if (at.step == 5 && (at.operation & 0xF) == loc::kPassCheck) {
-      return "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
-             describe(subject) +
-             " out of order: the sort program was not found, failed (a full disk, say) or "
-             "sorted on another key; the old bulletins are kept";
+      std::string text = "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
+                         describe(subject) +
+                         " out of order: the sort program was not found, failed (a full disk, "
+                         "say) or sorted on another key; the old bulletins are kept";
+      if (notes_.sorterFound) {
+        text += notes_.sorterFound->empty()
+                    ? "; no QSORT was found on PATH or beside ranklist"
+                    : "; the QSORT found on PATH is " + *notes_.sorterFound;
+      }
+      return text;
     }
     std::string text = std::string(messageText(code)) + " " + operation.what;
     if (!subject.role.empty()) text += " " + describe(subject);

@@ -114,6 +114,10 @@ head -n 1 "$S/win/err" >"$S/win/err.first"
 expect_file_bytes "$S/win/err.first" "$S/want.err"
 tail -n +2 "$S/win/err" >"$S/win/err.diagnosis"
 expect_diagnosis "$S/win/err.diagnosis"
+# The Windows line adds where it looked; the rest is the native build's.
+grep -q $'; no QSORT was found on PATH or beside ranklist\r\\?$' "$S/win/err.diagnosis" ||
+  fail "the search is not told: $(cat "$S/win/err.diagnosis")"
+sed -i $'s/; no QSORT was found on PATH or beside ranklist\\(\r\\?\\)$/\\1/' "$S/win/err.diagnosis"
 tail -c 80 "$S/win/out" | grep -q 'Illegal function call in module RANKLIST at address 0005:0015' ||
   fail "report: $(tail -n 1 "$S/win/out")"
 [ -z "$(find "$S/win" -maxdepth 1 -name 'BLT5*')" ] || fail "bulletins written"
