@@ -67,7 +67,11 @@ void FileTable::holdLock(std::string_view path, Location location) {
     return;  // the file's own open reports it
   }
   if (!file.exists || !host_->trusted(file.path, Trust::kEveryEntry)) return;
-  locked_ = host_->lockExclusive(file.path, lock_);
+  try {
+    locked_ = host_->lockExclusive(file.path, lock_);
+  } catch (const RunFailure& failure) {
+    throw RunFailure(failure.code(), location);  // a wait past its bound, reported at the lock
+  }
   if (locked_) rememberInput(std::move(file));
 }
 

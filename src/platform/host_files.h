@@ -124,7 +124,8 @@ class HostFiles {
   // file cannot be opened or the host cannot lock it. The lock lasts until the handle in
   // `held` is released, or the process ends however it ends, and it covers every process
   // the run starts: a sorter outliving a killed run still holds the folder (POSIX: the
-  // commands inherit the locked descriptor; Windows: they end with the run).
+  // commands inherit the locked descriptor; Windows: they end with the run). A host that
+  // bounds the wait throws "Permission denied" past it (the table reports it at the lock).
   virtual bool lockExclusive(const std::string& path, HostHandle& held) = 0;
 
   // Closes a file that was written; the host may report a failure only now.

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "platform/leftover_name.h"
 #include "platform/letter_case.h"
 #include "platform/windows/host_errors_windows.h"
+#include "platform/windows/host_files_windows.h"
 #include "platform/windows/reserved_names.h"
 #include "platform/windows/stop_cleanup_windows.h"
 #include "platform/windows/wide_text.h"
@@ -74,6 +76,25 @@ bool replaceable(const std::wstring& name, DWORD attributes) {
   const bool oneName = ::GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
   ::CloseHandle(file);
   return oneName;
+}
+
+// The file's identity (volume serial number, file index), where the host gives it.
+std::optional<std::pair<DWORD, std::uint64_t>> identityOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return std::pair{info.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Whether `name` still leads to the open file `file`.
+bool sameFile(HANDLE file, const std::wstring& name) {
+  const HANDLE now = ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (now == INVALID_HANDLE_VALUE) return false;
+  const auto held = identityOf(file);
+  const bool same = held && held == identityOf(now);
+  ::CloseHandle(now);
+  return same;
 }
 
 std::uint64_t sizeOf(HANDLE file) {
@@ -152,6 +173,8 @@ bool processRuns(DWORD id) {
 
 class WindowsFiles : public HostFiles {
  public:
+  explicit WindowsFiles(std::chrono::milliseconds lockWait) : lockWait_(lockWait) {}
+
   HostHandle openForReading(const std::string& path, Location location) override {
     return hostHandle(openOrFail(path, GENERIC_READ, OPEN_EXISTING, FailureCode::kFileNotFound,
                                  FailureCode::kFileNotFound, location));
@@ -286,20 +309,38 @@ class WindowsFiles : public HostFiles {
 
   // LockFileEx on a byte range far past the end of the file: readers and writers of its bytes
   // never meet it, and the lock goes with the handle or the process. The handle is not
-  // inherited by the commands we start.
+  // inherited by the commands we start. The lock is asked for without waiting and asked
+  // again, each time of the file the name leads to then (an editor's save puts a new file
+  // under the name, and a lock on the old one holds nobody back), until it is taken and the
+  // name still leads to the file locked; a holder that keeps it past the bound (a hung node,
+  // or another user who may only read the file) stops the run with "Permission denied".
   bool lockExclusive(const std::string& path, HostHandle& held) override {
-    const HANDLE file = ::CreateFileW(wideFromCp437(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    OVERLAPPED range = {};
-    range.Offset = 0;
-    range.OffsetHigh = kLockOffsetHigh;
-    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
+    const std::wstring name = wideFromCp437(path);
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(lockWait_.count());
+    DWORD pause = 10;
+    for (;;) {
+      const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return false;
+      OVERLAPPED range = {};
+      range.Offset = 0;
+      range.OffsetHigh = kLockOffsetHigh;
+      if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &range)) {
+        if (sameFile(file, name)) {
+          held = hostHandle(file);
+          return true;
+        }
+        ::CloseHandle(file);  // the lock goes with it; the new file's is asked for at once
+        continue;
+      }
+      const DWORD error = ::GetLastError();
       ::CloseHandle(file);
-      return false;
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return false;
+      if (::GetTickCount64() >= deadline) throw RunFailure(FailureCode::kPermissionDenied, {});
+      ::Sleep(pause);
+      pause = std::min<DWORD>(pause * 2, 500);
     }
-    held = hostHandle(file);
-    return true;
   }
 
   void close(HostHandle file, Location location) override {
@@ -494,10 +535,17 @@ class WindowsFiles : public HostFiles {
     static_cast<void>(what);
     return true;
   }
+
+ private:
+  std::chrono::milliseconds lockWait_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<WindowsFiles>(); }
+std::unique_ptr<HostFiles> makeHostFiles() { return makeWindowsFiles(kLockWait); }
+
+std::unique_ptr<HostFiles> makeWindowsFiles(std::chrono::milliseconds lockWait) {
+  return std::make_unique<WindowsFiles>(lockWait);
+}
 
 }  // namespace ranklist::platform

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "platform/host_files.h"
 #include "platform/host_path.h"
+#include "platform/windows/host_files_windows.h"
 #include "test_support.h"
 
 namespace ranklist::platform {
@@ -263,6 +265,28 @@ TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) 
   EXPECT_TRUE(taken.load());
   HostHandle none;
   EXPECT_FALSE(host->lockExclusive(dir / "MISSING", none));
+}
+
+// The wait for a lock that another holder keeps is bounded: past it, "Permission denied",
+// and no lock is held.
+TEST(WindowsHostFiles, ALockHeldPastTheBoundIsPermissionDenied) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "Board\r\n");
+  auto host = makeWindowsFiles(std::chrono::milliseconds(400));
+  HostHandle first;
+  ASSERT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", first));
+  const ULONGLONG start = ::GetTickCount64();
+  HostHandle second;
+  try {
+    host->lockExclusive(dir / "RANKLIST.CFG", second);
+    ADD_FAILURE() << "a second lock was taken";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
+  }
+  EXPECT_GE(::GetTickCount64() - start, 390u);
+  host->release(first);
+  EXPECT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", second));
+  host->release(second);
 }
 
 // A drive letter names that drive, whatever drive the current folder is on.
