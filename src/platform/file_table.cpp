@@ -392,6 +392,10 @@ void FileTable::completeGroup(std::vector<Waiting>& group, Location location) {
     for (const Waiting& member : group) {
       if (member.beside.empty()) host_->reserve(member.handle, member.text.size(), location);
     }
+    // Which of the files beside can be moved into place is settled before anything is.
+    for (const Waiting& member : group) {
+      if (!member.beside.empty()) host_->settlePlace(member.beside, member.target, location);
+    }
     for (std::size_t i = 0; i < group.size(); ++i) {
       if (!group[i].beside.empty()) continue;
       settled[i] = true;
