@@ -20,6 +20,7 @@
 #include "platform/windows/host_files_windows.h"
 #include "platform/windows/reserved_names.h"
 #include "platform/windows/stop_cleanup_windows.h"
+#include "platform/windows/trust_windows.h"
 #include "platform/windows/wide_text.h"
 
 namespace ranklist::platform {
@@ -51,7 +52,13 @@ HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, Fail
   if (isFolder(attributesOf(name))) throw RunFailure(FailureCode::kPathFileAccessError, location);
   const HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) return file;
+  if (file != INVALID_HANDLE_VALUE) {
+    // Only a file on a disk is read or written: a pipe (a FIFO under wine) or a character
+    // device would make the run wait for whoever is at its other end.
+    if (::GetFileType(file) == FILE_TYPE_DISK) return file;
+    ::CloseHandle(file);
+    throw RunFailure(FailureCode::kDeviceUnavailable, location);
+  }
   const DWORD error = ::GetLastError();
   if (isMissing(error)) throw RunFailure(missing, location);
   throwWindowsError(error, fallback, location);
@@ -649,16 +656,9 @@ class WindowsFiles : public HostFiles {
     }
   }
 
-  // Windows trusts what it finds. A symbolic link needs a privilege that a user who may only
-  // write into the board's folder does not hold, and a hard link one that he may write the
-  // file it names; who else "may write" a folder is a matter of its access list, not of an
-  // owner and mode bits, and answering it would mean weighing that list for every other
-  // account. What this leaves open: a junction (a folder's reparse point, which any user who
-  // may write a folder can make) put on the way to a file by such a user.
+  // From the security descriptors (platform/windows/trust_windows.h).
   bool trusted(const std::string& path, Trust what) override {
-    static_cast<void>(path);
-    static_cast<void>(what);
-    return true;
+    return trustedOnWindows(wideFromCp437(path), what == Trust::kEveryEntry);
   }
 
  private:
