@@ -194,6 +194,12 @@ class Diagnosis {
              " belongs neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
     }
+    if (at == loc::kStartClose && code == FailureCode::kPermissionDenied) {
+      return "Permission denied waiting for the lock of RANKLIST.CFG in " +
+             platform::hostPathText(currentDirectory_) +
+             ": another run in this folder, or a program holding the file's lock, kept it "
+             "for 15 minutes";
+    }
     if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
       return "there is no RANKLIST.CFG in " + platform::hostPathText(currentDirectory_) +
              ": run ranklist in the board's folder (cd there first, or give it with -C DIR)";

@@ -97,6 +97,15 @@ TEST(Diagnosis, TwentyQualifyingUsersLeaveTheSorterToBlame) {
           "pass 2: the sort program left fewer lines than the 20 the scan wrote\n");
 }
 
+// A lock held past the bound is named as such, not as the freeing of a file number.
+TEST(Diagnosis, ALockHeldPastTheBoundIsNamed) {
+  EXPECT_EQ(diagnosis(RunFailure(FailureCode::kPermissionDenied, loc::kStartClose), RunNotes{},
+                      std::vector<FileNote>{}, "/b"),
+            "ranklist: Permission denied waiting for the lock of RANKLIST.CFG in " + host("/b") +
+                ": another run in this folder, or a program holding the file's lock, kept it "
+                "for 15 minutes\n");
+}
+
 // Where the host looks the sorter up itself (Windows), the order check's line names what it
 // found, or that it found none; elsewhere the line is as it was.
 TEST(Diagnosis, AFailedOrderCheckNamesTheSorterTheHostFound) {
