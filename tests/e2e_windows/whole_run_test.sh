@@ -115,6 +115,11 @@ for how in direct "start /exec"; do
   [ -z "$(ls -A "$dir" | grep '^\.')" ] || fail "left beside: $(ls -A "$dir" | grep '^\.' | tr '\n' ' ')"
 done
 
+# Said, not failed, under CI too: this machine has no console that sends them.
+echo "NOT RUN [Ctrl-Break or a closed console while the bulletins are written]: only Ctrl-C" \
+  "is sent here (wine turns SIGINT into it); the other two events come from a real Windows" \
+  "console, and reach the same handler"
+
 scenario "leftovers of ended processes are removed"
 # Beside files and sorter temporaries named with the id of a process that has ended go; those
 # of a process that runs (a node holding a file) stay, as does every other name.
