@@ -6,15 +6,21 @@
 #   bash tests/e2e_windows/trust_test.sh WINDOWS_BIN_DIR [NATIVE_BIN_DIR]
 source "$(dirname "$0")/wine_lib.sh" "$1" "${2:-}"
 
-scenario "a FIFO where the user file should be"
-# Refused at once ("Device unavailable", 68), never opened in a way that waits for a writer.
-board "$S"
-rm "$S/BBS/USERS.DAT"
-mkfifo "$S/BBS/USERS.DAT"
+scenario "a FIFO where a file of the run should be"
+# Refused at once ("Device unavailable", 68), never opened in a way that waits for a writer:
+# RANKLIST.CFG (whose lock is not waited for either) and the user file.
 program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
-(cd "$S" && timeout 120 env LC_ALL=C.UTF-8 wine cmd /C "$program" >out 2>err)
-expect_status 68 $?
-tail -n 1 "$S/out" | grep -q '^Device unavailable in module RANKLIST' || fail "report: $(tail -n 1 "$S/out")"
+for name in RANKLIST.CFG BBS/USERS.DAT; do
+  dir="$S/${name//\//_}"
+  board "$dir"
+  rm "$dir/$name"
+  mkfifo "$dir/$name"
+  (cd "$dir" && timeout 120 env LC_ALL=C.UTF-8 wine cmd /C "$program" >out 2>err)
+  status=$?
+  [ "$status" = 68 ] || fail "$name: status $status, expected 68"
+  tail -n 1 "$dir/out" | grep -q '^Device unavailable in module RANKLIST' ||
+    fail "$name: $(tail -n 1 "$dir/out")"
+done
 
 if [ "$(id -u)" != 0 ]; then
   scenario "the trust rule"
