@@ -248,6 +248,12 @@ class Diagnosis {
              " neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
     }
+    if (at == loc::kStartClose && code == FailureCode::kPermissionDenied) {
+      return "Permission denied waiting for the lock of RANKLIST.CFG in " +
+             platform::hostPathText(currentDirectory_) +
+             ": another run in this folder, or a program holding the file's lock, kept it "
+             "for 15 minutes";
+    }
     if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
       return "there is no RANKLIST.CFG in " + platform::hostPathText(currentDirectory_) +
              ": run ranklist in the board's folder (cd there first, or give it with -C DIR)";
@@ -282,10 +288,16 @@ class Diagnosis {
       }
     }
     if (at.step == 5 && (at.operation & 0xF) == loc::kPassCheck) {
-      return "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
-             describe(subject) +
-             " out of order: the sort program was not found, failed (a full disk, say) or "
-             "sorted on another key; the old bulletins are kept";
+      std::string text = "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
+                         describe(subject) +
+                         " out of order: the sort program was not found, failed (a full disk, "
+                         "say) or sorted on another key; the old bulletins are kept";
+      if (notes_.sorterFound) {
+        text += notes_.sorterFound->empty()
+                    ? "; no QSORT was found on PATH or beside ranklist"
+                    : "; the QSORT found on PATH is " + *notes_.sorterFound;
+      }
+      return text;
     }
     std::string text = std::string(messageText(code)) + " " + operation.what;
     if (!subject.role.empty()) text += " " + describe(subject);

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
                               {options.htmlPath, options.jsonPath, options.fragmentPath},
                               notes);
   } catch (const RunFailure& failure) {
+    notes.sorterFound = host.commands->programFound();
     return app::failStop(failure, files, screen, *host.stopOutput,
                          app::diagnosis(failure, notes, files));
   } catch (const std::exception&) {

@@ -67,7 +67,11 @@ void FileTable::holdLock(std::string_view path, Location location) {
     return;  // the file's own open reports it
   }
   if (!file.exists || !host_->trusted(file.path, Trust::kEveryEntry)) return;
-  locked_ = host_->lockExclusive(file.path, lock_);
+  try {
+    locked_ = host_->lockExclusive(file.path, lock_);
+  } catch (const RunFailure& failure) {
+    throw RunFailure(failure.code(), location);  // a wait past its bound, reported at the lock
+  }
   if (locked_) rememberInput(std::move(file));
 }
 
@@ -419,6 +423,10 @@ void FileTable::completeGroup(std::vector<Waiting>& group, Location location) {
   try {
     for (const Waiting& member : group) {
       if (member.beside.empty()) host_->reserve(member.handle, member.text.size(), location);
+    }
+    // Which of the files beside can be moved into place is settled before anything is.
+    for (const Waiting& member : group) {
+      if (!member.beside.empty()) host_->settlePlace(member.beside, member.target, location);
     }
     for (std::size_t i = 0; i < group.size(); ++i) {
       if (!group[i].beside.empty()) continue;

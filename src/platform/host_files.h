@@ -111,7 +111,20 @@ class HostFiles {
   // file or the new one, never a part. On a failure `beside` is removed.
   virtual void putInPlace(const std::string& beside, const std::string& path,
                           Location location) = 0;
-  // Removes a file written beside that is not to be put in place; never fails.
+  // Settles, for every member of a group written beside and before any member is put in
+  // place, how `beside` will take the place of `path`: where the host can tell now that its
+  // move would be refused (Windows: a node holds the old file open), the room for the new
+  // text is made in `path` at once ("Disk full" when it is not there, the old text whole),
+  // and putInPlace writes it over in place. So a failed run publishes none of the group.
+  // A host whose moves are never refused so does nothing.
+  virtual void settlePlace(const std::string& beside, const std::string& path,
+                           Location location) {
+    static_cast<void>(beside);
+    static_cast<void>(path);
+    static_cast<void>(location);
+  }
+  // Removes a file written beside that is not to be put in place (and gives a file whose
+  // room settlePlace made its old length back); never fails.
   virtual void discard(const std::string& beside) = 0;
   // Makes room on the disk for the file to hold `size` bytes, changing none of its bytes:
   // "Disk full" when the host has not the room, so the old text is still whole.
@@ -140,7 +153,8 @@ class HostFiles {
   // file cannot be opened or the host cannot lock it. The lock lasts until the handle in
   // `held` is released, or the process ends however it ends, and it covers every process
   // the run starts: a sorter outliving a killed run still holds the folder (POSIX: the
-  // commands inherit the locked descriptor; Windows: they end with the run).
+  // commands inherit the locked descriptor; Windows: they end with the run). A host that
+  // bounds the wait throws "Permission denied" past it (the table reports it at the lock).
   virtual bool lockExclusive(const std::string& path, HostHandle& held) = 0;
 
   // Closes a file that was written; the host may report a failure only now.

@@ -7,6 +7,7 @@
 // (platform::FileTable::fileNotes).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct RunNotes {
   bool userFileCounted = false;
   std::uint64_t userRecords = 0;
   std::uint64_t qualifyingUsers = 0;
+  // The program the last command's first word was found as, where the host looks it up
+  // itself ("" when none was found): the sorter the order check blames.
+  std::optional<std::string> sorterFound;
 };
 
 }  // namespace ranklist

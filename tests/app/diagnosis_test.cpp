@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/working_folder.h"
@@ -164,6 +166,43 @@ TEST(Diagnosis, TwentyQualifyingUsersLeaveTheSorterToBlame) {
       "ranklist: Input past end of file reading USERTEMP.PRN (" + host("/b/USERTEMP.PRN") +
           ") in sort "
           "pass 2: the sort program left fewer lines than the 20 the scan wrote\n");
+}
+
+// A lock held past the bound is named as such, not as the freeing of a file number.
+TEST(Diagnosis, ALockHeldPastTheBoundIsNamed) {
+  EXPECT_EQ(diagnosis(RunFailure(FailureCode::kPermissionDenied, loc::kStartClose), RunNotes{},
+                      std::vector<FileNote>{}, "/b"),
+            "ranklist: Permission denied waiting for the lock of RANKLIST.CFG in " + host("/b") +
+                ": another run in this folder, or a program holding the file's lock, kept it "
+                "for 15 minutes\n");
+}
+
+// Where the host looks the sorter up itself (Windows), the order check's line names what it
+// found, or that it found none; elsewhere the line is as it was.
+TEST(Diagnosis, AFailedOrderCheckNamesTheSorterTheHostFound) {
+  const std::vector<FileNote> files = {
+      note(loc::rankPass(3, loc::kPassOpen), "USERTEMP.PRN", "/b/USERTEMP.PRN")};
+  const std::string common = "ranklist: the sort in pass 3 left USERTEMP.PRN (" +
+                             host("/b/USERTEMP.PRN") +
+                             ") out of order: the sort program was not found, failed (a full "
+                             "disk, say) or sorted on another key; the old bulletins are kept";
+  const struct {
+    std::optional<std::string> found;
+    std::string tail;
+  } cases[] = {
+      {std::nullopt, ""},
+      {"", "; no QSORT was found on PATH or beside ranklist"},
+      {"C:\\TOOLS\\QSORT.BAT", "; the QSORT found on PATH is C:\\TOOLS\\QSORT.BAT"},
+  };
+  for (const auto& each : cases) {
+    RunNotes notes = configured();
+    notes.sorterFound = each.found;
+    EXPECT_EQ(diagnosis(RunFailure(FailureCode::kIllegalFunctionCall,
+                                   loc::rankPass(3, loc::kPassCheck)),
+                        notes, files, "/b"),
+              common + each.tail + "\n")
+        << each.tail;
+  }
 }
 
 }  // namespace

@@ -46,8 +46,7 @@ export -f on_drive wine_run wrun hold holding release fail wait_for wait_until k
 export PAGE WIN_BIN FAILED WAIT_SECONDS
 
 # Each case: FREE_PAGES SHARING WANT, where WANT is "old" (status 61 at the final close, both
-# bulletins as they were), "new" (status 0, both the clean run's) or "colour-old" (status 61,
-# the colour bulletin as it was).
+# bulletins as they were) or "new" (status 0, both the clean run's).
 #  - Held without delete sharing, the colour bulletin is written in place: its room (two more
 #    pages) is asked for before any rename, once the plain one (three pages) is written
 #    beside. With four pages free that room is missing: nothing new anywhere.
@@ -55,11 +54,13 @@ export PAGE WIN_BIN FAILED WAIT_SECONDS
 #    its handle). Had the colour one been written beside as well (three more pages) and over
 #    the old file only once the move was refused, the plain one would be new and the colour
 #    one old.
-#  - Held with delete sharing, wine still refuses the move of the beside file over an open
-#    file, and the colour bulletin is written over the old one then, after the plain one was
-#    put in place: its room is asked for first, and missing, the old text stays whole, with
-#    nothing left beside or at the drive's root.
-cases=("4 rw old" "6 rw new" "6 rwd colour-old")
+#  - Held with delete sharing, the colour bulletin is written beside too (three pages), but
+#    wine refuses to move anything over an open file, delete sharing or not, and has no
+#    rename with POSIX semantics: that is settled before anything is put in place, and the
+#    colour bulletin's room in the old file (two more pages) asked for then. With six pages
+#    free it is missing, and both bulletins stay old, nothing left beside or at the drive's
+#    root; with nine it is there, and both are new.
+cases=("4 rw old" "6 rw new" "6 rwd old" "9 rwd new")
 if [ "$(id -u)" != 0 ]; then
   scenario "full disk while a held-open bulletin is written"
   cannot_run "a mount namespace whose wineserver sees its tmpfs needs root here"
@@ -96,7 +97,7 @@ for case in "${cases[@]}"; do
       tail -n 1 "$S/out" | grep -q $'^Disk full in module RANKLIST at address 0007:0001\r$' ||
         fail "report: $(tail -n 1 "$S/out")"
       expect_bytes "$S/after-BLT5C" 'old colour\r\n'
-      [ "$want" = colour-old ] || expect_bytes "$S/after-BLT5" 'old plain\r\n'
+      expect_bytes "$S/after-BLT5" 'old plain\r\n'
       ;;
   esac
 done

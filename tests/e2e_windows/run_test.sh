@@ -64,6 +64,23 @@ fi
 [ "$(ls -A "$S/win" | tr '\n' ' ')" = "BBS BLT5 BLT5C RANKLIST.CFG USERTEMP.PRN err1 err2 out1 out2 status1 status2 " ] ||
   fail "files: $(ls -A "$S/win")"
 
+scenario "a configuration saved as a new file while a hung node holds the old one's lock"
+# The run asks again of the file the name leads to: it ranks with the saved configuration at
+# once instead of waiting out the bound behind the old file's holder.
+board "$S"
+hold RANKLIST.CFG rwdl
+program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+(cd "$S" && wine_run cmd /C "$program" >out 2>err 3>&-; echo $? >status) &
+waiting=$!
+sleep 3
+[ ! -e "$S/status" ] || fail "the run did not wait for the lock: status $(cat "$S/status")"
+printf 'The Saved Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$S/new.cfg"
+mv "$S/new.cfg" "$S/RANKLIST.CFG"
+wait_for "$waiting" "the run after the save"
+expect_bytes "$S/status" '0\n'
+grep -q 'The Saved Board' "$S/BLT5" || fail "the saved configuration was not used"
+release
+
 scenario "without COMSPEC, cmd.exe from the system folder"
 board "$S/win"
 wrun "$S/win" COMSPEC=
@@ -114,6 +131,10 @@ head -n 1 "$S/win/err" >"$S/win/err.first"
 expect_file_bytes "$S/win/err.first" "$S/want.err"
 tail -n +2 "$S/win/err" >"$S/win/err.diagnosis"
 expect_diagnosis "$S/win/err.diagnosis"
+# The Windows line adds where it looked; the rest is the native build's.
+grep -q $'; no QSORT was found on PATH or beside ranklist\r\\?$' "$S/win/err.diagnosis" ||
+  fail "the search is not told: $(cat "$S/win/err.diagnosis")"
+sed -i $'s/; no QSORT was found on PATH or beside ranklist\\(\r\\?\\)$/\\1/' "$S/win/err.diagnosis"
 tail -c 80 "$S/win/out" | grep -q 'Illegal function call in module RANKLIST at address 0005:0015' ||
   fail "report: $(tail -n 1 "$S/win/out")"
 [ -z "$(find "$S/win" -maxdepth 1 -name 'BLT5*')" ] || fail "bulletins written"
