@@ -36,7 +36,15 @@ if native_or_note; then
     >out 2>err)
   expect_status 0 $?
   same_run "$S/win" "$S/native"
-  for file in top.html top.json; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+  expect_file_bytes "$S/win/top.html" "$S/native/top.html"
+  # The data says when it was made, to the second: the two runs may fall in two seconds. That
+  # line is held to its form, the rest byte for byte.
+  stamp='"generated": "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}",'
+  for side in win native; do
+    [ "$(grep -cE "^ *$stamp\$" "$S/$side/top.json")" = 1 ] || fail "$side: no one time the data was made"
+    sed -E "s/$stamp/\"generated\": \"\",/" "$S/$side/top.json" >"$S/$side/top.untimed.json"
+  done
+  expect_file_bytes "$S/win/top.untimed.json" "$S/native/top.untimed.json"
 fi
 
 scenario "two runs started together in one folder"
