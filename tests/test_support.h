@@ -3,7 +3,11 @@
 // host stand-ins, and the stand-ins of a whole run built from them.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +88,35 @@ inline std::string readFile(const std::string& path) {
 #else
 #define SKIP_WITHOUT_POSIX(reason) static_cast<void>(0)
 #endif
+
+// A full disk for the files this process writes from now on, while it lives: every file is
+// limited to `bytes` (the program's file calls ignore SIGXFSZ, so a write past the limit
+// fails with "Disk full"). Nothing on Windows, whose tests of it are skipped.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes) {
+#ifndef _WIN32
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit limit = old_;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+#else
+    static_cast<void>(bytes);
+#endif
+  }
+  ~FileSizeLimit() {
+#ifndef _WIN32
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+#endif
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+#ifndef _WIN32
+  struct rlimit old_ = {};
+#endif
+};
 
 // Expects `action` to throw RunFailure with `code`.
 #define EXPECT_RUN_FAILURE(action, failureCode)                                                 \

@@ -44,6 +44,7 @@ Operation operationAt(Location at) {
   const Subject data{"the data (--json)", 0, kDataOpen};
   switch (at.step) {
     case 1:
+      if (at == kStartLock) return {"waiting for the lock of", {"RANKLIST.CFG", 0, kStartLock}};
       return {"freeing file number 1 at the start", {}};
     case 2:
       if (at == kConfigOpen) return {"opening", config};
@@ -109,6 +110,8 @@ std::string_view likelyCause(FailureCode code) {
       return "no file handle is free";
     case FailureCode::kDeviceIoError:
       return "the disk reported an I/O error";
+    case FailureCode::kDeviceUnavailable:
+      return "it is a FIFO, a socket or a device, and the run reads and writes only plain files";
     case FailureCode::kBadFileName:
       return "the path breaks the 8.3 name form";
     case FailureCode::kBadFileNameOrNumber:
@@ -193,6 +196,14 @@ class Diagnosis {
       return describe(subject) +
              " belongs neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
+    }
+    if (at == loc::kStartLock && code == FailureCode::kPermissionDenied) {
+      const std::string holder = note ? note->lockHolder : std::string();
+      return describe(subject) + " stayed locked by another run for " +
+             std::to_string(platform::kLockPatience.count()) + " minutes (" +
+             (holder.empty() ? "the host does not say which" : "held by " + holder) +
+             "): it may hang, or someone who may read the folder holds the lock; the old "
+             "bulletins are kept";
     }
     if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
       return "there is no RANKLIST.CFG in " + platform::hostPathText(currentDirectory_) +

@@ -58,16 +58,27 @@ FileTable::~FileTable() {
   if (locked_) host_->release(lock_);
 }
 
-void FileTable::holdLock(std::string_view path, Location location) {
+void FileTable::holdLock(std::string_view path, Location location,
+                         const std::function<void()>& waiting) {
   if (locked_) return;
+  std::size_t note = 0;
   ResolvedFile file;
   try {
-    file = resolve(path, location);
+    file = resolveNoted(path, location, note);
   } catch (const RunFailure&) {
     return;  // the file's own open reports it
   }
   if (!file.exists || !host_->trusted(file.path, Trust::kEveryEntry)) return;
-  locked_ = host_->lockExclusive(file.path, lock_);
+  LockState state = host_->lockExclusive(file.path, lock_, std::chrono::milliseconds::zero());
+  if (state == LockState::kBusy) {
+    if (waiting) waiting();
+    state = host_->lockExclusive(file.path, lock_, kLockPatience);
+  }
+  if (state == LockState::kBusy) {
+    notes_[note].lockHolder = host_->lockHolder(file.path);
+    throw RunFailure(FailureCode::kPermissionDenied, location);
+  }
+  locked_ = state == LockState::kHeld;
   if (locked_) rememberInput(std::move(file));
 }
 

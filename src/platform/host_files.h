@@ -8,6 +8,7 @@
 // error number. Tuning that only pays on one host (how a file is opened,
 // replaced or let go of) lives with that host's implementation.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,13 @@ enum class Trust {
   kEveryEntry,  // whatever the entry is (a file the run takes its settings from)
 };
 
+// What HostFiles::lockExclusive came to.
+enum class LockState {
+  kHeld,  // the lock is this run's
+  kBusy,  // another process still holds it once the wait is over
+  kNone,  // the file cannot be opened as a plain file, or the host cannot lock it
+};
+
 // What the host knows of a path.
 struct HostEntry {
   bool named = false;   // an entry of that name exists (a link leading nowhere included)
@@ -61,6 +69,9 @@ struct HostEntry {
   std::uint64_t index = 0;
 };
 
+// Only plain files are read or written: every open below refuses a FIFO, a socket or a
+// device with "Device unavailable" at once, and none of them waits (a FIFO without a writer
+// would hold the run, and with it the folder's lock, for ever).
 class HostFiles {
  public:
   virtual ~HostFiles() = default;
@@ -119,13 +130,17 @@ class HostFiles {
   // folder's owner; every other entry is trusted. A host without owners trusts everything.
   virtual bool trusted(const std::string& path, Trust what) = 0;
 
-  // Waits for, and then holds, the exclusive advisory lock of the existing file `path`,
-  // which readers and writers of the file never notice; false (and no lock) where the
-  // file cannot be opened or the host cannot lock it. The lock lasts until the handle in
-  // `held` is released, or the process ends however it ends, and it covers every process
-  // the run starts: a sorter outliving a killed run still holds the folder (POSIX: the
-  // commands inherit the locked descriptor; Windows: they end with the run).
-  virtual bool lockExclusive(const std::string& path, HostHandle& held) = 0;
+  // Waits up to `patience` (no wait at all for zero) for the exclusive advisory lock of the
+  // existing plain file `path`, which readers and writers of the file never notice, and
+  // then holds it: kHeld with the handle in `held`, else nothing held. The lock lasts until
+  // that handle is released, or the process ends however it ends, and it covers every
+  // process the run starts: a sorter outliving a killed run still holds the folder (POSIX:
+  // the commands inherit the locked descriptor; Windows: they end with the run).
+  virtual LockState lockExclusive(const std::string& path, HostHandle& held,
+                                  std::chrono::milliseconds patience) = 0;
+  // Who holds the lock of `path` that lockExclusive waited for, as the host tells it
+  // ("process 1234 (flock)"); empty where the host does not say.
+  virtual std::string lockHolder(const std::string& path) = 0;
 
   // Closes a file that was written; the host may report a failure only now.
   virtual void close(HostHandle file, Location location) = 0;

@@ -8,8 +8,9 @@
 
 namespace ranklist::loc {
 
-// Step 1: free file number 1.
+// Step 1: free file number 1, then take the folder's lock.
 inline constexpr Location kStartClose{1, 1};
+inline constexpr Location kStartLock{1, 2};
 
 // Step 2: the configuration file.
 inline constexpr Location kConfigOpen{2, 1};

@@ -46,6 +46,22 @@ TEST(Diagnosis, ALinkTheRunMayNotFollowIsNamed) {
                 "of its folder, so the run does not follow it\n");
 }
 
+// A lock held too long names its holder where the host told it.
+TEST(Diagnosis, ALockHeldTooLongNamesItsHolder) {
+  std::vector<FileNote> files = {note(loc::kStartLock, "RANKLIST.CFG", "/b/RANKLIST.CFG")};
+  const std::string start = "ranklist: RANKLIST.CFG (" + host("/b/RANKLIST.CFG") +
+                            ") stayed locked by another run for 15 minutes (";
+  const std::string end =
+      "): it may hang, or someone who may read the folder holds the lock; the old bulletins "
+      "are kept\n";
+  const RunFailure failure(FailureCode::kPermissionDenied, loc::kStartLock);
+  EXPECT_EQ(diagnosis(failure, RunNotes{}, files, "/b"),
+            start + "the host does not say which" + end);
+  files[0].lockHolder = "process 1234 (flock)";
+  EXPECT_EQ(diagnosis(failure, RunNotes{}, files, "/b"),
+            start + "held by process 1234 (flock)" + end);
+}
+
 TEST(Diagnosis, AByteOrderMarkIsAddedToAnyCause) {
   const std::vector<FileNote> files = {
       note(loc::kConfigOpen, "RANKLIST.CFG", "/b/RANKLIST.CFG"),

@@ -78,26 +78,50 @@ for try in 1 2 3; do
   expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"
 done
 
-# A FIFO as the plain bulletin holds a run inside its bulletin write until it
-# is read: meanwhile a second run of the folder must not start.
+# slowed_colour DIR SECONDS: the command prefix that holds each open of DIR/BLT5C
+# SECONDS before it goes on (strace's delay injection), standing for a slow disk
+# under the colour bulletin; BLT5C is made a second name of another file, so it is
+# opened in place, after the plain bulletin's file beside it is made.
+slowed_colour() {
+  printf 'old colour\r\n' >"$1/COLOUR" && rm -f "$1/BLT5C" && ln "$1/COLOUR" "$1/BLT5C"
+  SLOWED=(strace -f -qq -o /dev/null -P "$1/BLT5C" -e trace=openat
+    -e inject=openat:delay_enter=$(($2 * 1000000)))
+}
+
+# plain_beside DIR: the plain bulletin's own file beside it (a sorter's temporary,
+# which the leftovers include, comes and goes during the sorts).
+plain_beside() { find "$1" -maxdepth 1 -name '.BLT5.*' -printf '%f\n'; }
+
+# await_plain_beside DIR OUT: waits for it, up to 2 minutes.
+await_plain_beside() {
+  for _ in $(seq 12000); do [ -n "$(plain_beside "$1")" ] && break; sleep 0.01; done
+  [ -n "$(plain_beside "$1")" ] ||
+    fail "the plain bulletin was never written beside: $(tr '\r' ' ' <"$2" | tail -c 200)"
+}
+
+# A run held inside its bulletin write (the colour bulletin's open slowed down):
+# meanwhile a second run of the folder only says that it waits, then runs once
+# the first has ended.
 scenario "the lock is held while a run is inside its bulletin write"
 lock_board "$S" 1
-mkfifo "$S/BLT5"
-(cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out1" 2>&1 </dev/null) &
+slowed_colour "$S" 3
+(cd "$S" && exec env PATH=/usr/bin:/bin "${SLOWED[@]}" "$REAL_BIN/ranklist" >"$S/out1" 2>&1 \
+  </dev/null) &
 first=$!
-for _ in $(seq 3000); do grep -q 'Top Callers' "$S/out1" 2>/dev/null && break; sleep 0.01; done
-(cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out2" 2>&1 </dev/null) &
+await_plain_beside "$S" "$S/out1"
+(cd "$S" && exec env PATH=/usr/bin:/bin timeout 60 "$REAL_BIN/ranklist" >"$S/out2" 2>&1 \
+  </dev/null) &
 second=$!
 sleep 1
-[ -s "$S/out2" ] && fail "the second run started while the first wrote its bulletin"
-timeout 20 cat "$S/BLT5" >"$S/read1" || fail "the first run never wrote the FIFO"
+expect_bytes "$S/out2" 'Waiting for another run in this folder to end (15 minutes at most)\r\n'
 wait "$first"
 expect_status 0 "$?"
-timeout 20 cat "$S/BLT5" >"$S/read2" || fail "the second run never wrote the FIFO"
+cp "$S/BLT5" "$S/read1"
 wait "$second"
 expect_status 0 "$?"
 expect_file_bytes "$S/read1" "$CLEAN/one/BLT5"
-expect_file_bytes "$S/read2" "$CLEAN/one/BLT5"
+expect_file_bytes "$S/BLT5" "$CLEAN/one/BLT5"
+grep -c 'Waiting for another run' "$S/out2" | grep -qx 1 || fail "the wait was not told once"
 
 # A bulletin written in place (a link to a file on a small tmpfs, filled up),
 # whose new text needs more room than the old one holds: the room is asked for
@@ -137,29 +161,26 @@ if have_private_mounts "$S/small" 64k; then
 fi
 
 # A stop signal while the plain bulletin is written beside and the run waits at
-# the colour one (a FIFO, written in place): the run ends by the signal, and
-# nothing it wrote beside is left.
+# the colour one (its open slowed down, written in place): the run ends by the
+# signal, and nothing it wrote beside is left.
 for signal in INT TERM HUP QUIT; do
   scenario "SIG$signal while the bulletins are written"
   lock_board "$S" 1
   printf 'old plain\r\n' >"$S/BLT5"
   cp "$S/BLT5" "$S/want"
-  mkfifo "$S/BLT5C"
-  (cd "$S" && ulimit -c 0 && exec env --default-signal PATH=/usr/bin:/bin "$REAL_BIN/ranklist" \
-    >"$S/out" 2>&1 </dev/null) &
-  run=$!
-  # Waits for the plain bulletin's own beside file (a sorter's temporary, which the
-  # leftovers include, comes and goes during the sorts), up to 2 minutes.
-  plain_beside() { find "$S" -maxdepth 1 -name '.BLT5.*' -printf '%f\n'; }
-  for _ in $(seq 12000); do [ -n "$(plain_beside)" ] && break; sleep 0.01; done
-  [ -n "$(plain_beside)" ] ||
-    fail "the plain bulletin was never written beside: $(tr '\r' ' ' <"$S/out" | tail -c 200)"
+  slowed_colour "$S" 2
+  (cd "$S" && ulimit -c 0 && exec env --default-signal PATH=/usr/bin:/bin "${SLOWED[@]}" \
+    "$REAL_BIN/ranklist" >"$S/out" 2>&1 </dev/null) &
+  tracer=$!
+  await_plain_beside "$S" "$S/out"
+  run=$(cat "/proc/$tracer/task/$tracer/children")
   kill -"$signal" "$run"
-  wait "$run"
+  wait "$tracer"
   got=$?
   expect_status $((128 + $(kill -l "$signal"))) "$got"
   [ -z "$(leftovers "$S")" ] || fail "left beside: $(leftovers "$S")"
   expect_file_bytes "$S/BLT5" "$S/want"
+  expect_bytes "$S/COLOUR" 'old colour\r\n'
 done
 
 # What processes that no longer run left beside the bulletins and the work file

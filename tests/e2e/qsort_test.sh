@@ -59,6 +59,13 @@ expect_status 1 $?
 expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: No such file or directory\n'
 expect_missing "$S/USERTEMP.PRN"
 
+# A FIFO as FILE is no file to sort, and its open must not wait for a writer.
+scenario "a FIFO as FILE"
+mkfifo "$S/USERTEMP.PRN"
+(cd "$S" && timeout 20 "$BIN/QSORT" USERTEMP.PRN /-1:5 >"$S/out" 2>"$S/err")
+expect_status 1 $?
+expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: not a regular file\n'
+
 scenario "bad arguments"
 work_file BOB ALICE >"$S/USERTEMP.PRN"
 cp "$S/USERTEMP.PRN" "$S/before"

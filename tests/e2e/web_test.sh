@@ -172,7 +172,7 @@ done <<'CASES'
 --html nowhere/top.html --json www/top.json|76|0006:0009
 --html www/top.html --json nowhere/top.json|76|0006:000B
 --html www/top.html --json www|75|0006:000B
---html www/top.html --json full.json|61|0007:0001
+--html www/top.html --json full.json|68|0006:000B
 --html BLT5 --json www/top.json|55|0006:0008
 --html www/top.html --json BLT5C|55|0006:0008
 --html www/top.html --json USERS.DAT|55|0006:0008

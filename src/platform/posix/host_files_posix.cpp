@@ -7,11 +7,16 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -31,15 +36,36 @@ constexpr off_t kLargeFile = off_t{4} << 20;
 int fdOf(HostHandle file) { return static_cast<int>(file.value); }
 HostHandle handleOf(int fd) { return HostHandle{fd}; }
 
+bool plainOrFolder(const struct stat& info) {
+  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
+// One open of `path` that never waits: O_NONBLOCK keeps it from waiting for a FIFO's other
+// end (a FIFO opened for writing with no reader is ENXIO already), and whatever opened that
+// is not a plain file or a folder (a FIFO, socket or device) is closed again at once: -1
+// with errno ENXIO. A folder passes, for the caller's own check. -1 with the host's errno
+// on any other failure.
+int openNoWait(const std::string& path, int flags) {
+  struct stat info;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !plainOrFolder(info)) {
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  return fd;
+}
+
 int openOrFail(const std::string& path, int flags, FailureCode missing, FailureCode fallback,
                Location location) {
-  for (;;) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno == EINTR) continue;
-    if (errno == ENOENT) throw RunFailure(missing, location);
-    throwErrno(errno, fallback, location);
-  }
+  const int fd = openNoWait(path, flags | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  if (errno == ENOENT) throw RunFailure(missing, location);
+  throwErrno(errno, fallback, location);
 }
 
 // Whether `old` is a plain file of ours with one name that we may write: one that may be
@@ -69,7 +95,7 @@ int remakePlainFile(const std::string& path, int& held) {
     return -1;
   }
   // A file we may not write must still refuse the run, as emptying it would.
-  const int previous = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int previous = openNoWait(path, O_WRONLY | O_CLOEXEC);
   if (previous < 0) return -1;
   if (::unlink(path.c_str()) != 0) {
     ::close(previous);
@@ -123,23 +149,15 @@ class PosixFiles : public HostFiles {
   }
 
   HostHandle openForRecords(const std::string& path, Location location) override {
-    int fd = -1;
     // The records are only read: asking the host not to note each read's access time saves a
     // little on every record. Only the file's owner may ask; anyone else reads it plainly.
-    int flags = O_RDONLY | O_CLOEXEC | O_NOATIME;
-    for (;;) {
-      fd = ::open(path.c_str(), flags);
-      if (fd >= 0) break;
-      if (errno == EINTR) continue;
-      if (errno == EPERM && (flags & O_NOATIME) != 0) {
-        flags &= ~O_NOATIME;
-        continue;
-      }
+    int fd = openNoWait(path, O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = openNoWait(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       if (errno != ENOENT) throwErrno(errno, FailureCode::kPathFileAccessError, location);
       // Missing: create it empty, and read it like any other.
       fd = openOrFail(path, O_RDONLY | O_CREAT, FailureCode::kPathNotFound,
                       FailureCode::kPathFileAccessError, location);
-      break;
     }
     refuseFolder(fd, location);
     return handleOf(fd);
@@ -257,23 +275,63 @@ class PosixFiles : public HostFiles {
     return found.st_uid == ::geteuid() || found.st_uid == holder.st_uid;
   }
 
-  bool lockExclusive(const std::string& path, HostHandle& held) override {
+  LockState lockExclusive(const std::string& path, HostHandle& held,
+                          std::chrono::milliseconds patience) override {
     // flock: the lock belongs to this open file description, goes with the last process
     // holding it however that ends, and the file being open only for reading is enough.
     // The descriptor is inherited by the commands we start (the one descriptor without
     // close-on-exec), so a sorter outliving a killed run keeps the folder locked.
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int locked;
-    do {
-      locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    const int fd = openNoWait(path, O_RDONLY);
+    if (fd < 0) return LockState::kNone;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
-      return false;
+      return LockState::kNone;
     }
-    held = handleOf(fd);
-    return true;
+    // Asked again and again rather than waited for in one call, so the wait has an end.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::milliseconds(5);
+    for (;;) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = handleOf(fd);
+        return LockState::kHeld;
+      }
+      if (errno == EINTR) continue;
+      const auto now = std::chrono::steady_clock::now();
+      if (errno != EWOULDBLOCK || now >= deadline) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? LockState::kBusy : LockState::kNone;
+      }
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    }
+  }
+
+  std::string lockHolder(const std::string& path) override {
+    // /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the file as
+    // major:minor (hex) and inode; a waiter's line has "->" after the number.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return {};
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+      std::istringstream fields(line);
+      std::string number, kind, mode, access, pid, where;
+      fields >> number >> kind;
+      if (kind != "FLOCK") continue;
+      fields >> mode >> access >> pid >> where;
+      if (where != file) continue;
+      std::ifstream comm("/proc/" + pid + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+    }
+    return {};
   }
 
   std::size_t read(HostHandle file, char* buffer, std::size_t size, Location location) override {
@@ -396,6 +454,11 @@ class PosixFiles : public HostFiles {
 
 }  // namespace
 
-std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<PosixFiles>(); }
+std::unique_ptr<HostFiles> makeHostFiles() {
+  // A file size limit fails the write with EFBIG ("Disk full") instead of ending the
+  // process by SIGXFSZ with no report and half-written files left.
+  ::signal(SIGXFSZ, SIG_IGN);
+  return std::make_unique<PosixFiles>();
+}
 
 }  // namespace ranklist::platform

@@ -287,20 +287,37 @@ class WindowsFiles : public HostFiles {
   // LockFileEx on a byte range far past the end of the file: readers and writers of its bytes
   // never meet it, and the lock goes with the handle or the process. The handle is not
   // inherited by the commands we start.
-  bool lockExclusive(const std::string& path, HostHandle& held) override {
+  LockState lockExclusive(const std::string& path, HostHandle& held,
+                          std::chrono::milliseconds patience) override {
     const HANDLE file = ::CreateFileW(wideFromCp437(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    OVERLAPPED range = {};
-    range.Offset = 0;
-    range.OffsetHigh = kLockOffsetHigh;
-    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
-      ::CloseHandle(file);
-      return false;
+    if (file == INVALID_HANDLE_VALUE) return LockState::kNone;
+    // Asked again and again rather than waited for in one call, so the wait has an end.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    DWORD pause = 5;
+    for (;;) {
+      OVERLAPPED range = {};
+      range.Offset = 0;
+      range.OffsetHigh = kLockOffsetHigh;
+      if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &range)) {
+        held = hostHandle(file);
+        return LockState::kHeld;
+      }
+      const DWORD error = ::GetLastError();
+      const auto now = std::chrono::steady_clock::now();
+      if (error != ERROR_LOCK_VIOLATION || now >= deadline) {
+        ::CloseHandle(file);
+        return error == ERROR_LOCK_VIOLATION ? LockState::kBusy : LockState::kNone;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+      ::Sleep(static_cast<DWORD>(std::min<long long>(pause, left.count() + 1)));
+      pause = std::min<DWORD>(pause * 2, 200);
     }
-    held = hostHandle(file);
-    return true;
   }
+
+  // The host does not say who holds a range lock.
+  std::string lockHolder(const std::string&) override { return {}; }
 
   void close(HostHandle file, Location location) override {
     if (!::CloseHandle(handleOf(file))) {

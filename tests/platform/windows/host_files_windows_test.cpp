@@ -238,13 +238,14 @@ TEST(WindowsHostFiles, LeftoversOfEndedProcessesAreRemoved) {
 }
 
 // The folder lock is a byte far past the end: the file's readers and writers never meet it,
-// and a second lock waits until the first is let go of.
+// and a second lock waits until the first is let go of, or until its patience ends.
 TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) {
   ScratchDir dir;
   writeFile(dir / "RANKLIST.CFG", "Board\r\n");
   auto host = makeHostFiles();
   HostHandle first;
-  ASSERT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", first));
+  const std::chrono::minutes patience(1);
+  ASSERT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", first, patience), LockState::kHeld);
   const HostHandle reader = host->openForReading(dir / "RANKLIST.CFG", kHere);
   char bytes[16];
   EXPECT_EQ(host->read(reader, bytes, sizeof bytes, kHere), 7u);
@@ -252,17 +253,20 @@ TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) 
   std::atomic<bool> taken = false;
   std::thread second([&] {
     HostHandle held;
-    EXPECT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", held));
+    EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", held, patience), LockState::kHeld);
     taken = true;
     host->release(held);
   });
   ::Sleep(300);
   EXPECT_FALSE(taken.load());
+  HostHandle waited;
+  EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", waited, std::chrono::milliseconds(100)),
+            LockState::kBusy);
   host->release(first);
   second.join();
   EXPECT_TRUE(taken.load());
   HostHandle none;
-  EXPECT_FALSE(host->lockExclusive(dir / "MISSING", none));
+  EXPECT_EQ(host->lockExclusive(dir / "MISSING", none, patience), LockState::kNone);
 }
 
 // A drive letter names that drive, whatever drive the current folder is on.

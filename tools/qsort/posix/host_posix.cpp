@@ -373,8 +373,9 @@ void ReleaseContents::operator()(char* bytes) const {
 }
 
 FileContents readWholeFile(const std::string& path, unsigned threads) {
-  // The path from findFile names no link; one put there since is not followed.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // The path from findFile names no link; one put there since is not followed. A FIFO must
+  // not hold the sort waiting for a writer: opened without waiting, refused as not regular.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) fail("", errno);
   FileContents contents;
   try {

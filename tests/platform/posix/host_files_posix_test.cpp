@@ -1,0 +1,134 @@
+// The POSIX file calls where only a POSIX host shows the case: FIFOs, sockets and devices
+// where a file should be, the lock's bounded wait and its holder, a file size limit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "test_support.h"
+
+namespace ranklist::platform {
+namespace {
+
+using ranklist::testing::FileSizeLimit;
+using ranklist::testing::ScratchDir;
+using ranklist::testing::writeFile;
+
+constexpr Location kHere{9, 9};
+
+// Makes a socket named `path` (bound, then closed: the name stays).
+void makeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// Every open of a file for the run refuses a FIFO, a socket and a device with "Device
+// unavailable" at once, and the lock takes none of them. Should an open wait (a FIFO waits
+// for its other end), the test opens that end itself after ten seconds, so it ends, failing.
+TEST(PosixHostFiles, OnlyPlainFilesAreOpenedAndNoneWaits) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0666), 0);
+  makeSocket(dir / "SOCKET");
+  ASSERT_EQ(::symlink("/dev/null", (dir / "DEVICE").c_str()), 0);
+  auto host = makeHostFiles();
+  using Open = std::function<void(const std::string&)>;
+  std::string beside;
+  const std::vector<std::pair<const char*, Open>> opens = {
+      {"reading", [&](const std::string& p) { host->openForReading(p, kHere); }},
+      {"records", [&](const std::string& p) { host->openForRecords(p, kHere); }},
+      {"truncate",
+       [&](const std::string& p) { host->openForWriting(p, Replace::kTruncate, kHere); }},
+      {"fresh", [&](const std::string& p) { host->openForWriting(p, Replace::kFresh, kHere); }},
+      {"whole", [&](const std::string& p) { host->openReplacement(p, beside, kHere); }},
+  };
+  for (const char* name : {"FIFO", "SOCKET", "DEVICE"}) {
+    for (const auto& [kind, open] : opens) {
+      SCOPED_TRACE(std::string(name) + " for " + kind);
+      std::packaged_task<std::string()> task([&] {
+        try {
+          open(dir / name);
+        } catch (const RunFailure& failure) {
+          return std::string(messageText(failure.code()));
+        }
+        return std::string("opened");
+      });
+      std::future<std::string> result = task.get_future();
+      std::thread worker(std::move(task));
+      if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the open waited";
+        const int end = ::open((dir / "FIFO").c_str(), O_RDWR | O_NONBLOCK);
+        worker.join();
+        ::close(end);
+        continue;
+      }
+      worker.join();
+      EXPECT_EQ(result.get(), "Device unavailable");
+    }
+    HostHandle held;
+    EXPECT_EQ(host->lockExclusive(dir / name, held, std::chrono::seconds(1)), LockState::kNone);
+  }
+  EXPECT_EQ(ranklist::testing::readFile(dir / "DEVICE"), "");
+}
+
+// Another holder keeps the lock past the patience: kBusy at its end (not before), the
+// holder named as this process; once let go of, the lock is taken.
+TEST(PosixHostFiles, ALockWaitEndsAtItsPatienceAndNamesTheHolder) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "Board\r\n");
+  const int other = ::open((dir / "RANKLIST.CFG").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);  // a reader's lock is enough to hold it
+  auto host = makeHostFiles();
+  HostHandle held;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", held, std::chrono::milliseconds(300)),
+            LockState::kBusy);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(
+      host->lockHolder(dir / "RANKLIST.CFG").rfind("process " + std::to_string(::getpid()), 0), 0u)
+      << host->lockHolder(dir / "RANKLIST.CFG");
+  std::thread letGo([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::close(other);
+  });
+  EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", held, std::chrono::seconds(20)),
+            LockState::kHeld);
+  letGo.join();
+  host->release(held);
+}
+
+// A write past the process's file size limit is "Disk full": the host's file calls ignore
+// SIGXFSZ, which would otherwise end the process.
+TEST(PosixHostFiles, AFileSizeLimitIsADiskFull) {
+  ScratchDir dir;
+  auto host = makeHostFiles();
+  const HostHandle file = host->openForWriting(dir / "BIG", Replace::kTruncate, kHere);
+  {
+    const FileSizeLimit limit(16);
+    EXPECT_RUN_FAILURE(host->write(file, std::string(100, 'x'), kHere), FailureCode::kDiskFull);
+  }
+  host->release(file);
+}
+
+}  // namespace
+}  // namespace ranklist::platform
