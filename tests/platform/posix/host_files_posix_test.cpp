@@ -14,6 +14,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/host_files.h"
@@ -49,27 +50,52 @@ TEST(PosixHostFiles, OnlyPlainFilesAreOpenedAndNoneWaits) {
   makeSocket(dir / "SOCKET");
   ASSERT_EQ(::symlink("/dev/null", (dir / "DEVICE").c_str()), 0);
   auto host = makeHostFiles();
-  using Open = std::function<void(const std::string&)>;
+  // Each open gives what it came to: the failure's message, "opened", or the lock's state.
+  using Open = std::function<std::string(const std::string&)>;
+  auto failing = [](std::function<void()> open) {
+    try {
+      open();
+    } catch (const RunFailure& failure) {
+      return std::string(messageText(failure.code()));
+    }
+    return std::string("opened");
+  };
   std::string beside;
-  const std::vector<std::pair<const char*, Open>> opens = {
-      {"reading", [&](const std::string& p) { host->openForReading(p, kHere); }},
-      {"records", [&](const std::string& p) { host->openForRecords(p, kHere); }},
+  HostHandle held;
+  const std::vector<std::tuple<const char*, Open, std::string>> opens = {
+      {"reading",
+       [&](const std::string& p) { return failing([&] { host->openForReading(p, kHere); }); },
+       "Device unavailable"},
+      {"records",
+       [&](const std::string& p) { return failing([&] { host->openForRecords(p, kHere); }); },
+       "Device unavailable"},
       {"truncate",
-       [&](const std::string& p) { host->openForWriting(p, Replace::kTruncate, kHere); }},
-      {"fresh", [&](const std::string& p) { host->openForWriting(p, Replace::kFresh, kHere); }},
-      {"whole", [&](const std::string& p) { host->openReplacement(p, beside, kHere); }},
+       [&](const std::string& p) {
+         return failing([&] { host->openForWriting(p, Replace::kTruncate, kHere); });
+       },
+       "Device unavailable"},
+      {"fresh",
+       [&](const std::string& p) {
+         return failing([&] { host->openForWriting(p, Replace::kFresh, kHere); });
+       },
+       "Device unavailable"},
+      {"whole",
+       [&](const std::string& p) {
+         return failing([&] { host->openReplacement(p, beside, kHere); });
+       },
+       "Device unavailable"},
+      {"the lock",
+       [&](const std::string& p) {
+         return std::string(
+             host->lockExclusive(p, held, std::chrono::seconds(1)) == LockState::kNone ? "no lock"
+                                                                                       : "locked");
+       },
+       "no lock"},
   };
   for (const char* name : {"FIFO", "SOCKET", "DEVICE"}) {
-    for (const auto& [kind, open] : opens) {
+    for (const auto& [kind, open, expected] : opens) {
       SCOPED_TRACE(std::string(name) + " for " + kind);
-      std::packaged_task<std::string()> task([&] {
-        try {
-          open(dir / name);
-        } catch (const RunFailure& failure) {
-          return std::string(messageText(failure.code()));
-        }
-        return std::string("opened");
-      });
+      std::packaged_task<std::string()> task([&, open = open] { return open(dir / name); });
       std::future<std::string> result = task.get_future();
       std::thread worker(std::move(task));
       if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -80,10 +106,8 @@ TEST(PosixHostFiles, OnlyPlainFilesAreOpenedAndNoneWaits) {
         continue;
       }
       worker.join();
-      EXPECT_EQ(result.get(), "Device unavailable");
+      EXPECT_EQ(result.get(), expected);
     }
-    HostHandle held;
-    EXPECT_EQ(host->lockExclusive(dir / name, held, std::chrono::seconds(1)), LockState::kNone);
   }
   EXPECT_EQ(ranklist::testing::readFile(dir / "DEVICE"), "");
 }
