@@ -241,8 +241,9 @@ class Diagnosis {
     if (at.step == 5 && (at.operation & 0xF) == loc::kPassCheck) {
       return "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
              describe(subject) +
-             " out of order: the sort program was not found, failed (a full disk, say) or "
-             "sorted on another key; the old bulletins are kept";
+             " out of order, or without the greatest counts the scan wrote at its top: the "
+             "sort program was not found, failed (a full disk, say), sorted smallest first or "
+             "on another key, or left lines out; the old bulletins are kept";
     }
     std::string text = std::string(messageText(code)) + " " + operation.what;
     if (!subject.role.empty()) text += " " + describe(subject);

@@ -29,8 +29,8 @@ void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
   files.close(1, loc::kStartClose);
   const config::Configuration config = config::loadConfiguration(files, notes);
   showBanner(screen);
-  users::scanUserFile(files, config, notes);
-  const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
+  const users::ScanTops tops = users::scanUserFile(files, config, notes);
+  const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands, tops);
   const platform::Date date = bulletin::writeBulletin(files, screen, clock, config, rankings);
   bulletin::writePageAndData(files, extra, config, rankings, date);
   files.closeAll(loc::kEndCloseAll);

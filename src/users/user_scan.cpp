@@ -19,8 +19,8 @@ constexpr std::size_t kLineReserve = 2 * kWorkLineLength;
 
 }  // namespace
 
-void scanUserFile(platform::FileTable& files, const config::Configuration& config,
-                  RunNotes& notes) {
+ScanTops scanUserFile(platform::FileTable& files, const config::Configuration& config,
+                      RunNotes& notes) {
   files.close(1, loc::kScanClose);
   files.openRecords(1, config.userFilePath, loc::kScanOpenUserFile);
   // Taken once: records appended by the board during the scan are not read.
@@ -38,6 +38,7 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
 
   const std::string_view excludedName = config.excludedName;
   UserRecord record;
+  ScanTops tops;
   std::uint64_t qualifying = 0;
   std::string line;
   line.reserve(kLineReserve);
@@ -47,9 +48,11 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
     ++qualifying;
     line.clear();
     appendWorkLine(line, record);
+    tops.add(line);
     files.write(3, line, loc::kScanWriteWorkLine);
   }
   notes.qualifyingUsers = qualifying;
+  return tops;
 }
 
 }  // namespace ranklist::users
