@@ -130,15 +130,17 @@ class HostFiles {
   // folder's owner; every other entry is trusted. A host without owners trusts everything.
   virtual bool trusted(const std::string& path, Trust what) = 0;
 
-  // Waits up to `patience` (no wait at all for zero) for the exclusive advisory lock of the
-  // existing plain file `path`, which readers and writers of the file never notice, and
-  // then holds it: kHeld with the handle in `held`, else nothing held. The lock lasts until
+  // Waits up to `patience` (no wait at all for zero) for the exclusive advisory lock that
+  // the existing plain file `path` stands for, which readers and writers of the file never
+  // notice, and then holds it: kHeld with the handle in `held`, else nothing held. It holds
+  // whatever becomes of the file's name (POSIX: the lock is the folder's holding it;
+  // Windows: a byte range of the file, taken again while the name leads elsewhere). It lasts until
   // that handle is released, or the process ends however it ends, and it covers every
   // process the run starts: a sorter outliving a killed run still holds the folder (POSIX:
   // the commands inherit the locked descriptor; Windows: they end with the run).
   virtual LockState lockExclusive(const std::string& path, HostHandle& held,
                                   std::chrono::milliseconds patience) = 0;
-  // Who holds the lock of `path` that lockExclusive waited for, as the host tells it
+  // Who holds the lock for `path` that lockExclusive waited for, as the host tells it
   // ("process 1234 (flock)"); empty where the host does not say.
   virtual std::string lockHolder(const std::string& path) = 0;
 

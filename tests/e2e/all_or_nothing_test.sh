@@ -78,6 +78,26 @@ for try in 1 2 3; do
   expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"
 done
 
+# An editor saves RANKLIST.CFG by renaming a new file over it (here the other
+# board's configuration) while a run sorts: a run started then still waits for
+# the first (the lock is the folder's, not the old file's), then ranks its board.
+scenario "an editor's save while a run holds the folder"
+cp "$CLEAN/one/ONE.DAT" "$CLEAN/two/TWO.DAT" "$CLEAN/one/RANKLIST.CFG" "$S/"
+(cd "$S" && exec env PATH="$SLOW:/usr/bin:/bin" SORT_BEFORE=0.5 "$REAL_BIN/ranklist" \
+  >"$S/out1" 2>&1 </dev/null) &
+first=$!
+for _ in $(seq 3000); do [ -e "$S/started" ] && break; sleep 0.01; done
+[ -e "$S/started" ] || fail "the sorter never started"
+cp "$CLEAN/two/RANKLIST.CFG" "$S/RANKLIST.NEW" && mv "$S/RANKLIST.NEW" "$S/RANKLIST.CFG"
+run_in "$S" timeout 60
+expect_status 0 "$RC"
+wait_line='Waiting for another run in this folder to end (15 minutes at most)'
+[ "$(head -n 1 "$S/out")" = "$wait_line"$'\r' ] || fail "the second run did not wait: $(head -c 80 "$S/out")"
+wait "$first"
+expect_status 0 "$?"
+expect_file_bytes "$S/BLT5" "$CLEAN/two/BLT5"
+expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"
+
 # slowed_colour DIR SECONDS: the command prefix that holds each open of DIR/BLT5C
 # SECONDS before it goes on (strace's delay injection), standing for a slow disk
 # under the colour bulletin; BLT5C is made a second name of another file, so it is

@@ -277,19 +277,19 @@ www/top.html|0006:0009
 www/top.json|0006:000B
 CASES
 
-# Anyone who may read RANKLIST.CFG may hold its lock (a reader's lock is enough): the run
-# says once that it waits, does nothing else meanwhile, and runs once the holder lets go.
+# Anyone who may read the board's folder may hold its lock (a reader's lock is enough): the
+# run says once that it waits, does nothing else meanwhile, and runs once the holder lets go.
 scenario "another user holding the lock"
 make_board "$S" --count 60 --seed 5 --title 'Hostile Board'
 run_alone "$S"
 cp "$S/BLT5" "$S/BLT5C" "$SCRATCH/"
 rm "$S/BLT5" "$S/BLT5C"
 # One process from the start (setpriv and bash exec on), so its id is the holder's.
-hold=(bash -c 'exec 9<"$1" && flock -s 9 && exec sleep 60' holder "$S/RANKLIST.CFG")
+hold=(bash -c 'exec 9<"$1" && flock -s 9 && exec sleep 60' holder "$S")
 [ "$(id -u)" = 0 ] && hold=(setpriv --reuid=65534 --regid=65534 --clear-groups -- "${hold[@]}")
 "${hold[@]}" &
 holder=$!
-for _ in $(seq 1000); do flock -n -x "$S/RANKLIST.CFG" true || break; sleep 0.01; done
+for _ in $(seq 1000); do flock -n -x "$S" true || break; sleep 0.01; done
 (cd "$S" && exec timeout 60 "$BIN/ranklist" >out 2>err </dev/null) &
 run=$!
 for _ in $(seq 1000); do [ -s "$S/out" ] && break; sleep 0.01; done

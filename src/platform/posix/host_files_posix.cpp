@@ -68,6 +68,13 @@ int openOrFail(const std::string& path, int flags, FailureCode missing, FailureC
   throwErrno(errno, fallback, location);
 }
 
+// The folder holding the host path `path`.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Whether `old` is a plain file of ours with one name that we may write: one that may be
 // replaced by another file under its name without anyone but us noticing.
 bool replaceable(const std::string& path, const struct stat& old) {
@@ -267,42 +274,54 @@ class PosixFiles : public HostFiles {
     struct stat found;
     if (::lstat(path.c_str(), &found) != 0) return true;  // nothing there to follow or read
     if (what == Trust::kLinks && !S_ISLNK(found.st_mode)) return true;
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     struct stat holder;
-    if (::stat(folder.c_str(), &holder) != 0) return false;
+    if (::stat(folderOf(path).c_str(), &holder) != 0) return false;
     if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
     return found.st_uid == ::geteuid() || found.st_uid == holder.st_uid;
   }
 
   LockState lockExclusive(const std::string& path, HostHandle& held,
                           std::chrono::milliseconds patience) override {
-    // flock: the lock belongs to this open file description, goes with the last process
-    // holding it however that ends, and the file being open only for reading is enough.
-    // The descriptor is inherited by the commands we start (the one descriptor without
-    // close-on-exec), so a sorter outliving a killed run keeps the folder locked.
-    const int fd = openNoWait(path, O_RDONLY);
-    if (fd < 0) return LockState::kNone;
+    // The lock is the folder's, not the file's: an editor saves RANKLIST.CFG by renaming a
+    // new file over it, and two boards' nodes may rename their own into one folder, so a
+    // lock of the file would let a second run lock the new file while the first still
+    // runs. flock: the lock belongs to this open description, goes with the last process
+    // holding it however that ends, and a folder open only for reading is enough. The
+    // descriptor is inherited by the commands we start (the one without close-on-exec), so
+    // a sorter outliving a killed run keeps the folder locked.
+    const int file = openNoWait(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return LockState::kNone;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      return LockState::kNone;
-    }
+    const bool plain = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(file);
+    if (!plain) return LockState::kNone;
+    const std::string folder = folderOf(path);
     // Asked again and again rather than waited for in one call, so the wait has an end.
     const auto deadline = std::chrono::steady_clock::now() + patience;
     auto pause = std::chrono::milliseconds(5);
     for (;;) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        held = handleOf(fd);
-        return LockState::kHeld;
-      }
-      if (errno == EINTR) continue;
-      const auto now = std::chrono::steady_clock::now();
-      if (errno != EWOULDBLOCK || now >= deadline) {
-        const bool busy = errno == EWOULDBLOCK;
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0) return LockState::kNone;
+      int locked;
+      do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      } while (locked != 0 && errno == EINTR);
+      const int error = errno;
+      if (locked == 0) {
+        // Still the folder of that name (not one renamed away meanwhile): else again.
+        struct stat now, named;
+        if (::fstat(fd, &now) == 0 && ::stat(folder.c_str(), &named) == 0 &&
+            now.st_dev == named.st_dev && now.st_ino == named.st_ino) {
+          held = handleOf(fd);
+          return LockState::kHeld;
+        }
         ::close(fd);
-        return busy ? LockState::kBusy : LockState::kNone;
+        continue;
       }
+      ::close(fd);
+      const auto now = std::chrono::steady_clock::now();
+      if (error != EWOULDBLOCK) return LockState::kNone;
+      if (now >= deadline) return LockState::kBusy;
       std::this_thread::sleep_for(
           std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
       pause = std::min(pause * 2, std::chrono::milliseconds(200));
@@ -313,7 +332,7 @@ class PosixFiles : public HostFiles {
     // /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the file as
     // major:minor (hex) and inode; a waiter's line has "->" after the number.
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return {};
+    if (::stat(folderOf(path).c_str(), &info) != 0) return {};
     char file[64];
     std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
                   static_cast<unsigned long long>(info.st_ino));

@@ -289,27 +289,37 @@ class WindowsFiles : public HostFiles {
   // inherited by the commands we start.
   LockState lockExclusive(const std::string& path, HostHandle& held,
                           std::chrono::milliseconds patience) override {
-    const HANDLE file = ::CreateFileW(wideFromCp437(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LockState::kNone;
     // Asked again and again rather than waited for in one call, so the wait has an end.
     const auto deadline = std::chrono::steady_clock::now() + patience;
     DWORD pause = 5;
     for (;;) {
+      const HANDLE file = ::CreateFileW(wideFromCp437(path).c_str(), GENERIC_READ, kShareAll,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return LockState::kNone;
       OVERLAPPED range = {};
       range.Offset = 0;
       range.OffsetHigh = kLockOffsetHigh;
       if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                        &range)) {
-        held = hostHandle(file);
-        return LockState::kHeld;
+        // An editor's save renames a new file over the old one: a lock of a file that no
+        // longer has the name locks nothing that the next run takes, so it is taken anew.
+        BY_HANDLE_FILE_INFORMATION info;
+        const HostEntry named = entry(path);
+        if (::GetFileInformationByHandle(file, &info) && named.exists &&
+            named.volume == info.dwVolumeSerialNumber &&
+            named.index ==
+                ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
+          held = hostHandle(file);
+          return LockState::kHeld;
+        }
+        ::CloseHandle(file);
+        continue;
       }
       const DWORD error = ::GetLastError();
+      ::CloseHandle(file);
       const auto now = std::chrono::steady_clock::now();
-      if (error != ERROR_LOCK_VIOLATION || now >= deadline) {
-        ::CloseHandle(file);
-        return error == ERROR_LOCK_VIOLATION ? LockState::kBusy : LockState::kNone;
-      }
+      if (error != ERROR_LOCK_VIOLATION) return LockState::kNone;
+      if (now >= deadline) return LockState::kBusy;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
       ::Sleep(static_cast<DWORD>(std::min<long long>(pause, left.count() + 1)));
       pause = std::min<DWORD>(pause * 2, 200);

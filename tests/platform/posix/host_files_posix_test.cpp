@@ -117,9 +117,10 @@ TEST(PosixHostFiles, OnlyPlainFilesAreOpenedAndNoneWaits) {
 TEST(PosixHostFiles, ALockWaitEndsAtItsPatienceAndNamesTheHolder) {
   ScratchDir dir;
   writeFile(dir / "RANKLIST.CFG", "Board\r\n");
-  const int other = ::open((dir / "RANKLIST.CFG").c_str(), O_RDONLY | O_CLOEXEC);
+  // The lock is the folder's; a reader's lock of it is enough to hold it.
+  const int other = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_SH), 0);  // a reader's lock is enough to hold it
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
   auto host = makeHostFiles();
   HostHandle held;
   const auto start = std::chrono::steady_clock::now();
@@ -128,9 +129,8 @@ TEST(PosixHostFiles, ALockWaitEndsAtItsPatienceAndNamesTheHolder) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(300));
   EXPECT_LT(waited, std::chrono::seconds(10));
-  EXPECT_EQ(
-      host->lockHolder(dir / "RANKLIST.CFG").rfind("process " + std::to_string(::getpid()), 0), 0u)
-      << host->lockHolder(dir / "RANKLIST.CFG");
+  const std::string holder = host->lockHolder(dir / "RANKLIST.CFG");
+  EXPECT_EQ(holder.rfind("process " + std::to_string(::getpid()), 0), 0u) << holder;
   std::thread letGo([other] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::close(other);
@@ -139,6 +139,26 @@ TEST(PosixHostFiles, ALockWaitEndsAtItsPatienceAndNamesTheHolder) {
             LockState::kHeld);
   letGo.join();
   host->release(held);
+}
+
+// An editor saves RANKLIST.CFG by renaming a new file over it; two boards' nodes rename
+// their own into one folder. The lock holds through both: a second run still waits.
+TEST(PosixHostFiles, TheLockHoldsWhateverBecomesOfTheFilesName) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "Board\r\n");
+  auto host = makeHostFiles();
+  HostHandle first;
+  ASSERT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", first, std::chrono::seconds(1)),
+            LockState::kHeld);
+  writeFile(dir / "RANKLIST.NEW", "Saved\r\n");
+  ASSERT_EQ(::rename((dir / "RANKLIST.NEW").c_str(), (dir / "RANKLIST.CFG").c_str()), 0);
+  HostHandle second;
+  EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", second, std::chrono::milliseconds(100)),
+            LockState::kBusy);
+  host->release(first);
+  EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", second, std::chrono::seconds(1)),
+            LockState::kHeld);
+  host->release(second);
 }
 
 // A write past the process's file size limit is "Disk full": the host's file calls ignore
