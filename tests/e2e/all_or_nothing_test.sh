@@ -180,6 +180,60 @@ if have_private_mounts "$S/small" 64k; then
   done
 fi
 
+# Both bulletins written in place (links into a small tmpfs) with room for one
+# text only, or stopped by a signal once the first's room is reserved: reserving
+# never changes what a reader sees, and what was reserved is given back, so both
+# old texts stay byte for byte at their old lengths, with no tail of NUL bytes.
+# The inner script runs in the mount namespace: STOP FREE_KB RANKLIST.
+cat >"$SCRATCH/in_place.sh" <<'EOF'
+mount -t tmpfs -o size=64k tmpfs small || exit 1
+cp want-PLAIN small/PLAIN && cp want-COLOUR small/COLOUR
+dd if=/dev/zero of=small/FILL bs=4k 2>/dev/null
+truncate -s -"$2"K small/FILL
+df -k small | tail -n 1 | awk '{print $4}' >room.before
+if [ "$1" = full ]; then
+  env PATH=/usr/bin:/bin "$3" >out 2>err </dev/null
+  echo $? >status
+else
+  # The colour bulletin's reservation is held up (the plain one's is made by then) and
+  # the run is stopped meanwhile.
+  env PATH=/usr/bin:/bin strace -f -qq -o trace -P small/COLOUR -e trace=fallocate \
+    -e inject=fallocate:delay_exit=5000000 "$3" >out 2>err </dev/null &
+  tracer=$!
+  for _ in $(seq 3000); do grep -q fallocate trace 2>/dev/null && break; sleep 0.01; done
+  kill -"$1" "$(cat /proc/$tracer/task/$tracer/children)"
+  wait "$tracer"
+  echo $? >status
+fi
+cp small/PLAIN after-PLAIN && cp small/COLOUR after-COLOUR
+df -k small | tail -n 1 | awk '{print $4}' >room
+EOF
+for stop in full TERM; do
+  scenario "two in-place bulletins, $stop after the first reservation"
+  mkdir "$S/small"
+  have_private_mounts "$S/small" 64k || continue
+  lock_board "$S" 1
+  title=$(printf 'T%.0s' $(seq 3000))
+  printf '%s\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' "$title" >"$S/RANKLIST.CFG"
+  printf 'old plain\r\n' >"$S/want-PLAIN" && printf 'old colour\r\n' >"$S/want-COLOUR"
+  ln -s small/PLAIN "$S/BLT5" && ln -s small/COLOUR "$S/BLT5C"
+  free=64 && [ "$stop" = full ] && free=4  # one page: the plain bulletin's room, not both
+  (cd "$S" && "${NAMESPACE[@]}" sh "$SCRATCH/in_place.sh" "$stop" "$free" "$REAL_BIN/ranklist")
+  if [ "$stop" = full ]; then
+    expect_status 61 "$(cat "$S/status")"
+    tail -n 1 "$S/out" | grep -q $'^Disk full in module RANKLIST at address 0007:0001\r$' ||
+      fail "report: $(tail -n 1 "$S/out")"
+  else
+    expect_status $((128 + $(kill -l "$stop"))) "$(cat "$S/status")"
+  fi
+  # What was reserved is given back: the room is as it was.
+  [ "$(cat "$S/room")" = "$(cat "$S/room.before")" ] ||
+    fail "the reservation was kept: $(cat "$S/room") KB free, $(cat "$S/room.before") before"
+  expect_file_bytes "$S/after-PLAIN" "$S/want-PLAIN"
+  expect_file_bytes "$S/after-COLOUR" "$S/want-COLOUR"
+  [ -z "$(leftovers "$S")" ] || fail "left beside: $(leftovers "$S")"
+done
+
 # A stop signal while the plain bulletin is written beside and the run waits at
 # the colour one (its open slowed down, written in place): the run ends by the
 # signal, and nothing it wrote beside is left.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/leftover_name.h"
@@ -232,14 +234,35 @@ class PosixFiles : public HostFiles {
 
   void reserve(HostHandle file, std::uint64_t size, Location location) override {
     // Only a plain file has room to reserve; a device or a pipe takes what it is given.
+    const int fd = fdOf(file);
     struct stat info;
-    if (size == 0 || ::fstat(fdOf(file), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    int error;
-    do {
-      error = ::posix_fallocate(fdOf(file), 0, static_cast<off_t>(size));
-    } while (error == EINTR);
+    if (size == 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    // A file size limit refuses the text as a full disk would, before any old byte changes.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur) {
+      throwErrno(EFBIG, FailureCode::kPathFileAccessError, location);
+    }
+    // The room is taken beyond the file's end without moving it, so a reader sees the old
+    // text until it is overwritten. A host that cannot keep the size grows the file, which
+    // a reader sees as a tail of NUL bytes: the length is noted, and the file is cut back
+    // to it should the run fail or be stopped before the new text is in.
+    rememberReserved(fd, info.st_size);
+    reserved_.push_back({fd, info.st_size});
+    int error = 0;
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+      error = errno;
+      if (error != EINTR) break;
+      error = 0;
+    }
+    if (error == EOPNOTSUPP || error == ENOSYS) {
+      do {
+        error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+      } while (error == EINTR);
+    }
     // A file system that cannot reserve is written as before.
     if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENODEV) {
+      cutBack(fd);
       throwErrno(error, FailureCode::kPathFileAccessError, location);
     }
   }
@@ -254,6 +277,7 @@ class PosixFiles : public HostFiles {
     if (plain && ::ftruncate(fdOf(file), static_cast<off_t>(bytes.size())) != 0) {
       throwErrno(errno, FailureCode::kPathFileAccessError, location);
     }
+    forgetReservation(fdOf(file));
   }
 
   void removeLeftovers(const std::string& folder, std::string_view prefix,
@@ -393,12 +417,16 @@ class PosixFiles : public HostFiles {
   }
 
   void close(HostHandle file, Location location) override {
+    forgetReservation(fdOf(file));
     if (::close(fdOf(file)) != 0 && errno != EINTR) {
       throwErrno(errno, FailureCode::kPathFileAccessError, location);
     }
   }
 
-  void release(HostHandle file) override { letGo(fdOf(file)); }
+  void release(HostHandle file) override {
+    cutBack(fdOf(file));
+    letGo(fdOf(file));
+  }
 
   std::optional<std::vector<std::string>> listFolder(const std::string& path,
                                                      Location location) override {
@@ -451,6 +479,26 @@ class PosixFiles : public HostFiles {
   }
 
  private:
+  struct Reservation {
+    int fd;
+    off_t length;  // before the room was reserved
+  };
+
+  // A file whose room was reserved but that did not get its new text goes back to its old
+  // length, which also gives back the room (nothing happens for any other file).
+  void cutBack(int fd) {
+    for (const Reservation& reservation : reserved_) {
+      if (reservation.fd != fd) continue;
+      [[maybe_unused]] const int cut = ::ftruncate(fd, reservation.length);
+    }
+    forgetReservation(fd);
+  }
+
+  void forgetReservation(int fd) {
+    std::erase_if(reserved_, [fd](const Reservation& r) { return r.fd == fd; });
+    forgetReserved(fd);
+  }
+
   // Closes a file that was read or replaced, whose close cannot fail. The last close of a
   // large file makes the host free its cached pages (and its disk blocks, once nothing
   // names it), tens of milliseconds for a large board's work file, so a large one is closed
@@ -468,7 +516,8 @@ class PosixFiles : public HostFiles {
     }
   }
 
-  std::jthread letGoThread_;  // joined before the next one starts and with the host
+  std::vector<Reservation> reserved_;  // in-place files reserved and not yet overwritten
+  std::jthread letGoThread_;           // joined before the next one starts and with the host
 };
 
 }  // namespace
