@@ -186,14 +186,19 @@ class Diagnosis {
     const Subject& subject = operation.subject;
     const platform::FileNote* note = noteAt(subject.noteAt);
 
-    if (note && !note->trace.refusedLink.empty()) {
-      return describe(subject) + " is reached through the link " +
-             platform::hostPathText(note->trace.refusedLink) +
-             ", which belongs neither to this user nor to the owner of its folder, so the "
-             "run does not follow it";
-    }
-    if (note && !note->trace.refusedFile.empty()) {
+    if (note && (!note->trace.refusedLink.empty() || !note->trace.refusedFile.empty())) {
+      const platform::PathTrace& trace = note->trace;
+      const std::string owner =
+          trace.refusedOwner.empty() ? std::string(",") : ", of " + trace.refusedOwner + ",";
+      if (!trace.refusedLink.empty()) {
+        return describe(subject) + " is reached through the link " +
+               platform::hostPathText(trace.refusedLink) + owner +
+               " which belongs neither to this user nor to the owner of its folder, so the "
+               "run does not follow it";
+      }
+      const std::string entry = platform::hostPathText(trace.refusedFile) + owner;
       return describe(subject) +
+             (trace.refusedIsTheFile ? ", " + entry : " is reached through " + entry + " which") +
              " belongs neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
     }

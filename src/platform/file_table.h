@@ -84,16 +84,14 @@ class FileTable {
   // Takes the exclusive lock of the existing file `path` and holds it as long as the table
   // lives (or the process, or what the run starts). Where another holds it, `waiting` is
   // called once and the table waits for it, kLockPatience at most: then "Permission denied",
-  // the holder noted where the host tells. Where the file is missing, not trusted
-  // (Trust::kEveryEntry) or cannot be locked nothing is held and nothing fails: the file's
-  // own open reports what is wrong with it.
+  // the holder noted where the host tells. Where the file is missing, not trusted or cannot
+  // be locked nothing is held and nothing fails: the file's own open reports what is wrong
+  // with it.
   void holdLock(std::string_view path, Location location,
                 const std::function<void()>& waiting = {});
 
-  // Opens an existing file for reading lines ("File not found" when missing). With
-  // Trust::kEveryEntry (a file of settings) the file itself must pass the trust rule,
-  // else "Path/File access error".
-  void openInput(int number, std::string_view path, Location location, Trust trust = Trust::kLinks);
+  // Opens an existing file for reading lines ("File not found" when missing).
+  void openInput(int number, std::string_view path, Location location);
 
   // Opens a file for writing through a buffer: created, or replaced when it
   // exists. "File already open" when the same file is open on any number.

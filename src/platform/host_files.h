@@ -47,12 +47,6 @@ enum class LeftoverTail {
   kAny,     // anything, as in ".QSORT.1234.x7Yq"
 };
 
-// Which entries of a folder that others may write the trust rule asks about.
-enum class Trust {
-  kLinks,       // a symbolic link only; any other entry is used as it is
-  kEveryEntry,  // whatever the entry is (a file the run takes its settings from)
-};
-
 // What HostFiles::lockExclusive came to.
 enum class LockState {
   kHeld,  // the lock is this run's
@@ -63,6 +57,7 @@ enum class LockState {
 // What the host knows of a path.
 struct HostEntry {
   bool named = false;   // an entry of that name exists (a link leading nowhere included)
+  bool link = false;    // the entry is a symbolic link
   bool exists = false;  // it leads to a file or folder
   bool folder = false;
   std::uint64_t volume = 0;  // with `index`, the file's identity on the host, when it exists
@@ -125,10 +120,13 @@ class HostFiles {
                                LeftoverTail tail) = 0;
 
   // The trust rule: whether the entry `path` (a link not followed) may be used. In a folder
-  // that others than its owner may write, a symbolic link (with Trust::kEveryEntry, any
-  // entry) is trusted only when it belongs to the user running the program or to the
-  // folder's owner; every other entry is trusted. A host without owners trusts everything.
-  virtual bool trusted(const std::string& path, Trust what) = 0;
+  // that others than its owner may write, an entry of any kind (a link, a file, a folder) is
+  // trusted only when it belongs to the user running the program or to that folder's owner;
+  // every other entry is trusted. A host without owners trusts everything.
+  virtual bool trusted(const std::string& path) = 0;
+  // Whose the entry `path` (a link not followed) is, as the host names its owner ("user
+  // nobody (uid 65534)"); empty where the host does not say.
+  virtual std::string ownerOf(const std::string& path) = 0;
 
   // Waits up to `patience` (no wait at all for zero) for the exclusive advisory lock that
   // the existing plain file `path` stands for, which readers and writers of the file never

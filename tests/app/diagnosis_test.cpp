@@ -46,6 +46,26 @@ TEST(Diagnosis, ALinkTheRunMayNotFollowIsNamed) {
                 "of its folder, so the run does not follow it\n");
 }
 
+// Another user's folder on the way, or his file under the very name, with its owner.
+TEST(Diagnosis, AnEntryOfAnotherUserIsNamedWithItsOwner) {
+  const RunFailure failure(FailureCode::kPathFileAccessError, loc::kScanOpenUserFile);
+  std::vector<FileNote> files = {note(loc::kScanOpenUserFile, "VIA\\USERS.DAT", "")};
+  files[0].trace.refusedFile = "/b/VIA";
+  files[0].trace.refusedOwner = "user nobody (uid 65534)";
+  const std::string rule =
+      " belongs neither to this user nor to the owner of its folder, which others may write, "
+      "so the run does not use it\n";
+  EXPECT_EQ(diagnosis(failure, configured(), files, "/b"),
+            "ranklist: the user file \"VIA\\USERS.DAT\" (RANKLIST.CFG line 4) is reached through " +
+                host("/b/VIA") + ", of user nobody (uid 65534), which" + rule);
+  files[0].written = "USERS.DAT";
+  files[0].trace.refusedFile = "/b/USERS.DAT";
+  files[0].trace.refusedIsTheFile = true;
+  EXPECT_EQ(diagnosis(failure, configured(), files, "/b"),
+            "ranklist: the user file \"USERS.DAT\" (RANKLIST.CFG line 4), " + host("/b/USERS.DAT") +
+                ", of user nobody (uid 65534)," + rule);
+}
+
 // A lock held too long names its holder where the host told it.
 TEST(Diagnosis, ALockHeldTooLongNamesItsHolder) {
   std::vector<FileNote> files = {note(loc::kStartLock, "RANKLIST.CFG", "/b/RANKLIST.CFG")};

@@ -233,7 +233,8 @@ class FillingHost : public HostFiles {
                        LeftoverTail tail) override {
     host_->removeLeftovers(folder, prefix, tail);
   }
-  bool trusted(const std::string& p, Trust what) override { return host_->trusted(p, what); }
+  bool trusted(const std::string& p) override { return host_->trusted(p); }
+  std::string ownerOf(const std::string& p) override { return host_->ownerOf(p); }
   LockState lockExclusive(const std::string& p, HostHandle& held,
                           std::chrono::milliseconds patience) override {
     return host_->lockExclusive(p, held, patience);

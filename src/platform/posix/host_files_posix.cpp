@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -294,14 +295,26 @@ class PosixFiles : public HostFiles {
     ::closedir(listing);
   }
 
-  bool trusted(const std::string& path, Trust what) override {
+  bool trusted(const std::string& path) override {
     struct stat found;
     if (::lstat(path.c_str(), &found) != 0) return true;  // nothing there to follow or read
-    if (what == Trust::kLinks && !S_ISLNK(found.st_mode)) return true;
     struct stat holder;
     if (::stat(folderOf(path).c_str(), &holder) != 0) return false;
     if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
     return found.st_uid == ::geteuid() || found.st_uid == holder.st_uid;
+  }
+
+  std::string ownerOf(const std::string& path) override {
+    struct stat found;
+    if (::lstat(path.c_str(), &found) != 0) return {};
+    const std::string uid = "uid " + std::to_string(found.st_uid);
+    struct passwd entry;
+    struct passwd* known = nullptr;
+    char text[4096];
+    if (::getpwuid_r(found.st_uid, &entry, text, sizeof text, &known) != 0 || known == nullptr) {
+      return uid;
+    }
+    return std::string("user ") + known->pw_name + " (" + uid + ")";
   }
 
   LockState lockExclusive(const std::string& path, HostHandle& held,
@@ -450,6 +463,7 @@ class PosixFiles : public HostFiles {
     HostEntry found;
     struct stat info;
     found.named = ::lstat(path.c_str(), &info) == 0;
+    found.link = found.named && S_ISLNK(info.st_mode);
     if (found.named && ::stat(path.c_str(), &info) == 0) {
       found.exists = true;
       found.folder = S_ISDIR(info.st_mode);

@@ -516,11 +516,12 @@ class WindowsFiles : public HostFiles {
   // owner and mode bits, and answering it would mean weighing that list for every other
   // account. What this leaves open: a junction (a folder's reparse point, which any user who
   // may write a folder can make) put on the way to a file by such a user.
-  bool trusted(const std::string& path, Trust what) override {
+  bool trusted(const std::string& path) override {
     static_cast<void>(path);
-    static_cast<void>(what);
     return true;
   }
+
+  std::string ownerOf(const std::string&) override { return {}; }
 };
 
 }  // namespace
