@@ -208,6 +208,32 @@ else
   done
 fi
 
+# Not only links: in a folder others may write, a FILE (or a folder on its way) of another
+# user is not sorted, and one of his in other letters is passed over by the letter-case
+# match (FILE is then missing).
+scenario "entries of another user in a folder others may write"
+if [ "$(id -u)" != 0 ]; then
+  echo "note: files of another user need root (chown); the refusals are not tried here" >&2
+else
+  # case: the entry made (another user's)|FILE|expected stderr
+  for case in "USERTEMP.PRN|USERTEMP.PRN|not using BOARD/USERTEMP.PRN, another user's in a folder others may write" \
+    "usertemp.prn|USERTEMP.PRN|No such file or directory" \
+    "sub/USERTEMP.PRN|sub/USERTEMP.PRN|not using BOARD/sub, another user's in a folder others may write"; do
+    IFS='|' read -r made file message <<<"$case"
+    rm -rf "$S/board"
+    mkdir -p "$S/board/$(dirname "$made")"
+    work_file DAVE ERIN >"$S/board/$made"
+    chown -R 65534 "$S/board/${made%%/*}"
+    chmod 0777 "$S/board"
+    (cd "$S/board" && "$BIN/QSORT" "$file" /-1:5 >"$S/out" 2>"$S/err")
+    rc=$?
+    [ "$rc" = 1 ] || fail "$case: exit status $rc, expected 1"
+    expect_bytes "$S/err" '%s\n' "QSORT: $file: ${message//BOARD/$(cd "$S/board" && pwd -P)}"
+    work_file DAVE ERIN >"$S/want"
+    expect_file_bytes "$S/board/$made" "$S/want"
+  done
+fi
+
 scenario "a large file"
 # Over a megabyte the new version is placed in the temporary file from several threads (where
 # the host has more than one processor for the sort); on one processor it is written in
