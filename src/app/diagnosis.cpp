@@ -45,6 +45,7 @@ Operation operationAt(Location at) {
   switch (at.step) {
     case 1:
       if (at == kStartLock) return {"waiting for the lock of", {"RANKLIST.CFG", 0, kStartLock}};
+      if (at == kStartIdentity) return {"taking the identity of the board folder's owner", {}};
       return {"freeing file number 1 at the start", {}};
     case 2:
       if (at == kConfigOpen) return {"opening", config};
@@ -201,6 +202,12 @@ class Diagnosis {
              (trace.refusedIsTheFile ? ", " + entry : " is reached through " + entry + " which") +
              " belongs neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
+    }
+    if (at == loc::kStartIdentity && !notes_.folderOwner.empty()) {
+      return "this run of root's could not become " + notes_.folderOwner +
+             ", who owns the board folder " + platform::hostPathText(currentDirectory_) +
+             ", so it opened nothing: run it as that user, or let root change its identity "
+             "(CAP_SETUID and CAP_SETGID)";
     }
     if (at == loc::kStartLock && code == FailureCode::kPermissionDenied) {
       const std::string holder = note ? note->lockHolder : std::string();

@@ -19,6 +19,8 @@ struct RunNotes {
   bool userFileCounted = false;
   std::uint64_t userRecords = 0;
   std::uint64_t qualifyingUsers = 0;
+  // The owner of the board folder whose identity a run started by root could not take.
+  std::string folderOwner;
 };
 
 }  // namespace ranklist

@@ -68,6 +68,9 @@ state() {
     find . -type f -exec sha256sum {} + | sort)
 }
 
+# owners_left_out STATE: the state without the owners (a run in another user's folder is his).
+owners_left_out() { sed -E 's/^([^ ]+ [^ ]+) [0-9]+ /\1 - /' <<<"$1"; }
+
 # try PLANTING MODE FOLDER_OWNER PLANTER: plants (the shell text) in a fresh board folder beside
 # a fresh OUTSIDE folder, runs ranklist as the runner; sets RC, BEFORE and AFTER
 # (the state of the outside folder) and B (the board folder).
@@ -83,9 +86,13 @@ try() {
   cp "$BOARD/USERS.DAT" "$base/OUTSIDE/USERS.DAT"
   printf 'Outside\r\nSysop\r\n..\\OUTSIDE\\FILE\r\nUSERS.DAT\r\n' >"$base/OUTSIDE/CFG"
   OUTSIDE=$base/OUTSIDE
+  # The board's own files are its folder's owner's.
+  chown "$owner" "$B/USERS.DAT" "$B/RANKLIST.CFG"
   (cd "$B" && eval "$planting")
   chown "$owner" "$B"
   chmod "$mode" "$B"
+  # A run of root's in another user's folder acts as him (he may write outside as root may).
+  [ "$owner" = 0 ] || chown -R "$owner" "$OUTSIDE"
   BEFORE=$(state "$base/OUTSIDE")
   (cd "$B" && env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$base/out" 2>"$base/err" </dev/null)
   RC=$?
@@ -172,7 +179,8 @@ for entry in "${PLANTINGS[@]}"; do
     try "$planting" "$folder" "$owner" "$planter"
     expect_status "$want_rc" "$RC"
     [ "$REPORT" = "$want_report" ] || fail "report: $REPORT, expected $want_report"
-    [ "$AFTER" = "$want_after" ] || fail "outside the board differs from the reference run's"
+    [ "$(owners_left_out "$AFTER")" = "$(owners_left_out "$want_after")" ] ||
+      fail "outside the board differs from the reference run's"
   done
 done
 
