@@ -3,7 +3,11 @@
 // host stand-ins, and the stand-ins of a whole run built from them.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +90,35 @@ inline std::string readFile(const std::string& path) {
 #else
 #define SKIP_WITHOUT_POSIX(reason) static_cast<void>(0)
 #endif
+
+// A full disk for the files this process writes from now on, while it lives: every file is
+// limited to `bytes` (the program's file calls ignore SIGXFSZ, so a write past the limit
+// fails with "Disk full"). Nothing on Windows, whose tests of it are skipped.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes) {
+#ifndef _WIN32
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit limit = old_;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+#else
+    static_cast<void>(bytes);
+#endif
+  }
+  ~FileSizeLimit() {
+#ifndef _WIN32
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+#endif
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+#ifndef _WIN32
+  struct rlimit old_ = {};
+#endif
+};
 
 // Expects `action` to throw RunFailure with `code`.
 #define EXPECT_RUN_FAILURE(action, failureCode)                                                 \
@@ -187,16 +220,17 @@ class ForwardingHost : public platform::HostFiles {
                        platform::LeftoverTail tail) override {
     host_->removeLeftovers(folder, prefix, tail);
   }
-  bool trusted(const std::string& p, platform::Trust what) override {
-    return host_->trusted(p, what);
-  }
+  bool trusted(const std::string& p) override { return host_->trusted(p); }
+  std::string ownerOf(const std::string& p) override { return host_->ownerOf(p); }
   std::optional<platform::OtherOwner> otherOwner(const std::string& p,
                                                  platform::OwnerOf what) override {
     return host_->otherOwner(p, what);
   }
-  bool lockExclusive(const std::string& p, HostHandle& held) override {
-    return host_->lockExclusive(p, held);
+  platform::LockState lockExclusive(const std::string& p, HostHandle& held,
+                                    std::chrono::milliseconds patience) override {
+    return host_->lockExclusive(p, held, patience);
   }
+  std::string lockHolder(const std::string& p) override { return host_->lockHolder(p); }
   std::size_t read(HostHandle f, char* b, std::size_t n, Location l) override {
     return host_->read(f, b, n, l);
   }

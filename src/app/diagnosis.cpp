@@ -48,6 +48,8 @@ Operation operationAt(Location at) {
   const Subject fragment{"the fragment (--html-fragment)", 0, kFragmentOpen, true};
   switch (at.step) {
     case 1:
+      if (at == kStartLock) return {"waiting for the lock of", {"RANKLIST.CFG", 0, kStartLock}};
+      if (at == kStartIdentity) return {"taking the identity of the board folder's owner", {}};
       return {"freeing file number 1 at the start", {}};
     case 2:
       if (at == kConfigOpen) return {"opening", config};
@@ -120,6 +122,8 @@ std::string_view likelyCause(FailureCode code) {
       return "no file handle is free";
     case FailureCode::kDeviceIoError:
       return "the disk reported an I/O error";
+    case FailureCode::kDeviceUnavailable:
+      return "it is a FIFO, a socket or a device, and the run reads and writes only plain files";
     case FailureCode::kBadFileName:
       return "the path breaks the 8.3 name form";
     case FailureCode::kBadFileNameOrNumber:
@@ -183,13 +187,6 @@ class Diagnosis {
     return text;
   }
 
-  // ", which belongs to mallory" for a refused entry whose owner is known.
-  std::string belongsTo(const std::string& hostPath) const {
-    if (!owners_) return {};
-    const auto owner = owners_(hostPath, platform::OwnerOf::kEntry);
-    return owner ? " to " + owner->owner + ":" : std::string();
-  }
-
   const platform::FileNote* noteAt(Location at) const {
     const auto found = std::find_if(files_.begin(), files_.end(),
                                     [&](const platform::FileNote& n) { return n.location == at; });
@@ -236,23 +233,35 @@ class Diagnosis {
     // Whatever failed then, this is its cause: each CR LF is read as a line's end (CR 0)
     // and an LF that begins the next line, so no path in it is the one meant.
     if (savedAsUtf16()) return "RANKLIST.CFG (" + configPath() + ")" + std::string(kUtf16Advice);
-    if (note && !note->trace.refusedLink.empty()) {
-      return describe(subject) + " is reached through the link " +
-             platform::hostPathText(note->trace.refusedLink) + ", which belongs" +
-             belongsTo(note->trace.refusedLink) +
-             " neither to this user nor to the owner of its folder, so the run does not "
-             "follow it";
-    }
-    if (note && !note->trace.refusedFile.empty()) {
-      return describe(subject) + " belongs" + belongsTo(note->trace.refusedFile) +
-             " neither to this user nor to the owner of its folder, which others may "
+    if (note && (!note->trace.refusedLink.empty() || !note->trace.refusedFile.empty())) {
+      const platform::PathTrace& trace = note->trace;
+      const std::string owner =
+          trace.refusedOwner.empty() ? std::string(",") : ", of " + trace.refusedOwner + ",";
+      if (!trace.refusedLink.empty()) {
+        return describe(subject) + " is reached through the link " +
+               platform::hostPathText(trace.refusedLink) + owner +
+               " which belongs neither to this user nor to the owner of its folder, so the "
+               "run does not follow it";
+      }
+      const std::string entry = platform::hostPathText(trace.refusedFile) + owner;
+      return describe(subject) +
+             (trace.refusedIsTheFile ? ", " + entry : " is reached through " + entry + " which") +
+             " belongs neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
     }
-    if (at == loc::kStartClose && code == FailureCode::kPermissionDenied) {
-      return "Permission denied waiting for the lock of RANKLIST.CFG in " +
-             platform::hostPathText(currentDirectory_) +
-             ": another run in this folder, or a program holding the file's lock, kept it "
-             "for 15 minutes";
+    if (at == loc::kStartIdentity && !notes_.folderOwner.empty()) {
+      return "this run of root's could not become " + notes_.folderOwner +
+             ", who owns the board folder " + platform::hostPathText(currentDirectory_) +
+             ", so it opened nothing: run it as that user, or let root change its identity "
+             "(CAP_SETUID and CAP_SETGID)";
+    }
+    if (at == loc::kStartLock && code == FailureCode::kPermissionDenied) {
+      const std::string holder = note ? note->lockHolder : std::string();
+      return describe(subject) + " stayed locked by another run for " +
+             std::to_string(platform::kLockPatience.count()) + " minutes (" +
+             (holder.empty() ? "the host does not say which" : "held by " + holder) +
+             "): it may hang, or someone who may read the folder holds the lock; the old "
+             "bulletins are kept";
     }
     if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
       return "there is no RANKLIST.CFG in " + platform::hostPathText(currentDirectory_) +
@@ -288,10 +297,12 @@ class Diagnosis {
       }
     }
     if (at.step == 5 && (at.operation & 0xF) == loc::kPassCheck) {
-      std::string text = "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
-                         describe(subject) +
-                         " out of order: the sort program was not found, failed (a full disk, "
-                         "say) or sorted on another key; the old bulletins are kept";
+      std::string text =
+          "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
+          describe(subject) +
+          " out of order, or without the greatest counts the scan wrote at its top: the sort "
+          "program was not found, failed (a full disk, say), sorted smallest first or on "
+          "another key, or left lines out; the old bulletins are kept";
       if (notes_.sorterFound) {
         text += notes_.sorterFound->empty()
                     ? "; no QSORT was found on PATH or beside ranklist"

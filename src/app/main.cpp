@@ -14,6 +14,7 @@
 #include "app/run_sequence.h"
 #include "platform/host.h"
 #include "platform/working_folder.h"
+#include "runtime/locations.h"
 
 namespace {
 constexpr int kInternalFault = 255;
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
   platform::FileTable files;
   RunNotes notes;
   try {
+    // Before anything is opened: a run of root's in another user's board folder is his.
+    if (const auto owner = platform::actAsFolderOwner()) {
+      notes.folderOwner = *owner;
+      throw RunFailure(FailureCode::kPermissionDenied, loc::kStartIdentity);
+    }
     app::runBulletinGenerator(files, screen, *host.clock, *host.commands,
                               {options.htmlPath, options.jsonPath, options.fragmentPath},
                               notes);

@@ -10,7 +10,7 @@ Configuration loadConfiguration(platform::FileTable& files, RunNotes& notes) {
     return notes.configLines.back();
   };
   notes.configLines.clear();
-  files.openInput(1, kConfigFileName, loc::kConfigOpen, platform::Trust::kEveryEntry);
+  files.openInput(1, kConfigFileName, loc::kConfigOpen);
   Configuration config;
   config.boardTitle = readLine(loc::kConfigReadTitle);
   config.excludedName = readLine(loc::kConfigReadExcluded);

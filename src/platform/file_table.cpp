@@ -58,20 +58,27 @@ FileTable::~FileTable() {
   if (locked_) host_->release(lock_);
 }
 
-void FileTable::holdLock(std::string_view path, Location location) {
+void FileTable::holdLock(std::string_view path, Location location,
+                         const std::function<void()>& waiting) {
   if (locked_) return;
+  std::size_t note = 0;
   ResolvedFile file;
   try {
-    file = resolve(path, location);
+    file = resolveNoted(path, location, note);
   } catch (const RunFailure&) {
     return;  // the file's own open reports it
   }
-  if (!file.exists || !host_->trusted(file.path, Trust::kEveryEntry)) return;
-  try {
-    locked_ = host_->lockExclusive(file.path, lock_);
-  } catch (const RunFailure& failure) {
-    throw RunFailure(failure.code(), location);  // a wait past its bound, reported at the lock
+  if (!file.exists || !host_->trusted(file.path)) return;
+  LockState state = host_->lockExclusive(file.path, lock_, std::chrono::milliseconds::zero());
+  if (state == LockState::kBusy) {
+    if (waiting) waiting();
+    state = host_->lockExclusive(file.path, lock_, kLockPatience);
   }
+  if (state == LockState::kBusy) {
+    notes_[note].lockHolder = host_->lockHolder(file.path);
+    throw RunFailure(FailureCode::kPermissionDenied, location);
+  }
+  locked_ = state == LockState::kHeld;
   if (locked_) rememberInput(std::move(file));
 }
 
@@ -164,14 +171,10 @@ bool FileTable::isOpen(int number) const {
   return number >= 1 && number <= kFileNumbers && slots_[number - 1]->kind != SlotKind::kFree;
 }
 
-void FileTable::openInput(int number, std::string_view path, Location location, Trust trust) {
+void FileTable::openInput(int number, std::string_view path, Location location) {
   Slot& slot = freeSlot(number, location);
   std::size_t note = 0;
   ResolvedFile file = resolveNoted(path, location, note);
-  if (trust == Trust::kEveryEntry && !host_->trusted(file.path, trust)) {
-    notes_[note].trace.refusedFile = file.path;
-    throw RunFailure(FailureCode::kPathFileAccessError, location);
-  }
   const HostHandle handle = host_->openForReading(file.path, location);
   notes_[note].opened = true;
   rememberInput(file);
@@ -221,8 +224,8 @@ void FileTable::openHostOutput(int number, const std::string& hostPath, Location
   for (std::size_t end = file.path.find_first_of("/\\", 1);;
        end = file.path.find_first_of("/\\", end + 1)) {
     const std::string entry = file.path.substr(0, end);
-    if (!host_->trusted(entry, Trust::kLinks)) {
-      notes_[note].trace.refusedLink = entry;
+    if (!host_->trusted(entry)) {
+      noteRefused(*host_, entry, end == std::string::npos, notes_[note].trace);
       throw RunFailure(FailureCode::kPathFileAccessError, location);
     }
     if (end == std::string::npos) break;

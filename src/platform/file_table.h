@@ -24,8 +24,10 @@
 // is refused with "File already open". A file the run itself wrote (the work
 // file) is no input to protect.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,17 +47,21 @@ class TextLineReader;
 namespace ranklist::platform {
 
 inline constexpr int kFileNumbers = 3;
+// How long a run waits for the lock of another: a hung run, or anyone who may read the
+// folder and holds the lock, must not keep every later night waiting.
+inline constexpr std::chrono::minutes kLockPatience{15};
 
 // What the table was last asked to find at one location, kept for the diagnosis that follows
 // a failure report (which file, where on the host, whether this run made it). The run itself
 // never reads it.
 struct FileNote {
   Location location;
-  std::string written;   // the path as the run gave it
-  std::string hostPath;  // where the lookup found it; empty when the lookup failed
-  PathTrace trace;       // what the lookup, or the open, met on the way
-  bool existed = false;  // the file existed when it was found
-  bool opened = false;   // it was opened; so created by this run when it did not exist
+  std::string written;     // the path as the run gave it
+  std::string hostPath;    // where the lookup found it; empty when the lookup failed
+  PathTrace trace;         // what the lookup, or the open, met on the way
+  bool existed = false;    // the file existed when it was found
+  bool opened = false;     // it was opened; so created by this run when it did not exist
+  std::string lockHolder;  // who held the lock the run gave up waiting for, where known
 };
 
 class FileTable {
@@ -76,16 +82,17 @@ class FileTable {
   // Whether `file` is one of the run's inputs, or open on any number.
   bool isInUse(const ResolvedFile& file) const;
 
-  // Waits for the exclusive lock of the existing file `path` and holds it as long as the
-  // table lives (or the process, or what the run starts). Where the file is missing, not
-  // trusted (Trust::kEveryEntry) or cannot be locked nothing is held and nothing fails:
-  // the file's own open reports what is wrong with it.
-  void holdLock(std::string_view path, Location location);
+  // Takes the exclusive lock of the existing file `path` and holds it as long as the table
+  // lives (or the process, or what the run starts). Where another holds it, `waiting` is
+  // called once and the table waits for it, kLockPatience at most: then "Permission denied",
+  // the holder noted where the host tells. Where the file is missing, not trusted or cannot
+  // be locked nothing is held and nothing fails: the file's own open reports what is wrong
+  // with it.
+  void holdLock(std::string_view path, Location location,
+                const std::function<void()>& waiting = {});
 
-  // Opens an existing file for reading lines ("File not found" when missing). With
-  // Trust::kEveryEntry (a file of settings) the file itself must pass the trust rule,
-  // else "Path/File access error".
-  void openInput(int number, std::string_view path, Location location, Trust trust = Trust::kLinks);
+  // Opens an existing file for reading lines ("File not found" when missing).
+  void openInput(int number, std::string_view path, Location location);
 
   // Opens a file for writing through a buffer: created, or replaced when it
   // exists. "File already open" when the same file is open on any number.

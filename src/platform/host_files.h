@@ -8,6 +8,7 @@
 // error number. Tuning that only pays on one host (how a file is opened,
 // replaced or let go of) lives with that host's implementation.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,10 +47,11 @@ enum class LeftoverTail {
   kAny,     // anything, as in ".QSORT.1234.x7Yq"
 };
 
-// Which entries of a folder that others may write the trust rule asks about.
-enum class Trust {
-  kLinks,       // a symbolic link only; any other entry is used as it is
-  kEveryEntry,  // whatever the entry is (a file the run takes its settings from)
+// What HostFiles::lockExclusive came to.
+enum class LockState {
+  kHeld,  // the lock is this run's
+  kBusy,  // another process still holds it once the wait is over
+  kNone,  // the file cannot be opened as a plain file, or the host cannot lock it
 };
 
 // Which file HostFiles::otherOwner asks about, where the path is a symbolic link.
@@ -67,12 +69,16 @@ struct OtherOwner {
 // What the host knows of a path.
 struct HostEntry {
   bool named = false;   // an entry of that name exists (a link leading nowhere included)
+  bool link = false;    // the entry is a symbolic link
   bool exists = false;  // it leads to a file or folder
   bool folder = false;
   std::uint64_t volume = 0;  // with `index`, the file's identity on the host, when it exists
   std::uint64_t index = 0;
 };
 
+// Only plain files are read or written: every open below refuses a FIFO, a socket or a
+// device with "Device unavailable" at once, and none of them waits (a FIFO without a writer
+// would hold the run, and with it the folder's lock, for ever).
 class HostFiles {
  public:
   virtual ~HostFiles() = default;
@@ -139,23 +145,31 @@ class HostFiles {
                                LeftoverTail tail) = 0;
 
   // The trust rule: whether the entry `path` (a link not followed) may be used. In a folder
-  // that others than its owner may write, a symbolic link (with Trust::kEveryEntry, any
-  // entry) is trusted only when it belongs to the user running the program or to the
-  // folder's owner; every other entry is trusted. A host without owners trusts everything.
-  virtual bool trusted(const std::string& path, Trust what) = 0;
+  // that others than its owner may write, an entry of any kind (a link, a file, a folder) is
+  // trusted only when it belongs to the user running the program or to that folder's owner;
+  // every other entry is trusted. A host without owners trusts everything.
+  virtual bool trusted(const std::string& path) = 0;
+  // Whose the entry `path` (a link not followed) is, as the host names its owner ("user
+  // nobody (uid 65534)"); empty where the host does not say.
+  virtual std::string ownerOf(const std::string& path) = 0;
   // Whose the file `path` is, where another user than the one running the program owns it;
   // nothing where it is this user's or a folder, the host cannot say, or the host has no
   // owners.
   virtual std::optional<OtherOwner> otherOwner(const std::string& path, OwnerOf what) = 0;
 
-  // Waits for, and then holds, the exclusive advisory lock of the existing file `path`,
-  // which readers and writers of the file never notice; false (and no lock) where the
-  // file cannot be opened or the host cannot lock it. The lock lasts until the handle in
-  // `held` is released, or the process ends however it ends, and it covers every process
-  // the run starts: a sorter outliving a killed run still holds the folder (POSIX: the
-  // commands inherit the locked descriptor; Windows: they end with the run). A host that
-  // bounds the wait throws "Permission denied" past it (the table reports it at the lock).
-  virtual bool lockExclusive(const std::string& path, HostHandle& held) = 0;
+  // Waits up to `patience` (no wait at all for zero) for the exclusive advisory lock that
+  // the existing plain file `path` stands for, which readers and writers of the file never
+  // notice, and then holds it: kHeld with the handle in `held`, else nothing held. It holds
+  // whatever becomes of the file's name (POSIX: the lock is the folder's holding it;
+  // Windows: a byte range of the file, taken again while the name leads elsewhere). It lasts until
+  // that handle is released, or the process ends however it ends, and it covers every
+  // process the run starts: a sorter outliving a killed run still holds the folder (POSIX:
+  // the commands inherit the locked descriptor; Windows: they end with the run).
+  virtual LockState lockExclusive(const std::string& path, HostHandle& held,
+                                  std::chrono::milliseconds patience) = 0;
+  // Who holds the lock for `path` that lockExclusive waited for, as the host tells it
+  // ("process 1234 (flock)"); empty where the host does not say.
+  virtual std::string lockHolder(const std::string& path) = 0;
 
   // Closes a file that was written; the host may report a failure only now.
   virtual void close(HostHandle file, Location location) = 0;

@@ -40,10 +40,19 @@ std::optional<std::string> findEntry(HostFiles& host, const std::string& directo
   std::vector<std::string> matches;
   // An entry stands for the component when its name, with a-z taken as A-Z, is the
   // canonical form; nothing else is folded or cut, so "userfile.data" is never "USERFILE.DAT".
+  // One the trust rule refuses (planted by another user in a folder others may write) is
+  // passed over, so it cannot win over the sysop's own by its spelling.
+  std::optional<std::string> refusedOfThisName;
   for (std::string& name : *names) {
-    if (equalIgnoringCase(name, canonical) && acceptable(name)) matches.push_back(std::move(name));
+    if (!equalIgnoringCase(name, canonical) || !acceptable(name)) continue;
+    if (host.trusted(joinPath(directory, name))) {
+      matches.push_back(std::move(name));
+    } else if (name == written || name == canonical) {
+      refusedOfThisName = name;
+    }
   }
-  if (matches.empty()) return std::nullopt;
+  // None of its own: a refused entry that holds the very name is what the path names.
+  if (matches.empty()) return refusedOfThisName;
   for (const std::string& preferred : {written, canonical}) {
     if (std::find(matches.begin(), matches.end(), preferred) != matches.end()) return preferred;
   }
@@ -51,6 +60,12 @@ std::optional<std::string> findEntry(HostFiles& host, const std::string& directo
 }
 
 }  // namespace
+
+void noteRefused(HostFiles& host, const std::string& path, bool theFile, PathTrace& trace) {
+  (host.entry(path).link ? trace.refusedLink : trace.refusedFile) = path;
+  trace.refusedOwner = host.ownerOf(path);
+  trace.refusedIsTheFile = theFile;
+}
 
 void takeIdentity(HostFiles& host, ResolvedFile& file) {
   const HostEntry found = host.entry(file.path);
@@ -81,10 +96,11 @@ ResolvedFile resolveHostPath(HostFiles& host, const PathForm& form,
         entry = form.canonical[i];
       }
       directory = joinPath(directory, *entry);
-      // The trust rule: a link that someone else put into a folder others may write is not
-      // followed, so such a user cannot lead the run to a file outside the board.
-      if (!host.trusted(directory, Trust::kLinks)) {
-        if (trace) trace->refusedLink = directory;
+      // The trust rule, asked afresh in each folder on the way: what someone else put into
+      // a folder others may write (a link, a folder of his own, a file) is not used, so such
+      // a user cannot lead the run to a file outside the board or hand it his own.
+      if (!host.trusted(directory)) {
+        if (trace) noteRefused(host, directory, i == last, *trace);
         throw RunFailure(FailureCode::kPathFileAccessError, location);
       }
     }

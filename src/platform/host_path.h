@@ -36,14 +36,22 @@ void takeIdentity(HostFiles& host, ResolvedFile& file);
 struct PathTrace {
   std::string missingFolder;  // the host path of the folder that does not exist
   std::string refusedLink;    // the host path of a link the run may not follow (trust rule)
-  std::string refusedFile;    // a file of settings the run may not use (trust rule)
+  std::string refusedFile;    // another entry (a file, a folder) the run may not use (trust rule)
+  std::string refusedOwner;   // whose the refused entry is, as the host says; may be empty
+  bool refusedIsTheFile = false;  // the refused entry is the file itself, not one on its way
 };
+
+// Notes in `trace` that the entry `path` is refused by the trust rule: as a link or as
+// another entry, with its owner; `theFile` when it is the file looked for itself.
+void noteRefused(HostFiles& host, const std::string& path, bool theFile, PathTrace& trace);
 
 // Finds `form` below `currentDirectory` (absolute) through the host's folder
 // listings. Throws RunFailure "Path not found" when a directory of the path
 // does not exist (noting its host path in `trace`, when one is given), and "Path/File
-// access error" when a link on the way (the final name included) is one the trust rule
-// refuses (HostFiles::trusted; noted in `trace` likewise).
+// access error" when an entry on the way (the final name included) is one the trust rule
+// refuses (HostFiles::trusted, asked in each folder; noted in `trace` likewise). Entries
+// the rule refuses are passed over when the letter-case rule chooses among names; only a
+// refused entry of the very name written, or of its canonical form, stops the lookup.
 ResolvedFile resolveHostPath(HostFiles& host, const PathForm& form,
                              const std::string& currentDirectory, Location location,
                              PathTrace* trace = nullptr);

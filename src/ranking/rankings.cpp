@@ -1,5 +1,6 @@
 #include "ranking/rankings.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@ constexpr int kReadNumber = 1;
 
 // Sorts the work file by the pass's key, then reads its first twenty lines
 // into `table`, echoing each entry as it is read. Stops the run with "Illegal
-// function call" when those lines are not in the pass's order: no sorter, one
-// that failed and left the file as it was, or one that sorted by something
-// else would otherwise rank users in file order.
+// function call" when those lines are not in the pass's order, or fall below
+// the greatest keys the scan wrote (`top`): no sorter, one that failed and left
+// the file as it was, one that sorted smallest first or by something else would
+// otherwise rank the wrong users.
 void runPass(platform::FileTable& files, platform::Screen& screen,
-             platform::CommandRunner& commands, const SortPass& pass, RankingTable& table) {
+             platform::CommandRunner& commands, const SortPass& pass, const users::TopKeys& top,
+             RankingTable& table) {
   // The sorter writes to the same output: what we have shown must come first.
   screen.flush();
   commands.run(sortCommand(pass), loc::rankPass(pass.number, loc::kPassRunCommand));
@@ -36,7 +39,7 @@ void runPass(platform::FileTable& files, platform::Screen& screen,
     entry = cutEntry(lines.back(), pass.countColumn);
     screen.writeLine(displayText(entry));
   }
-  if (firstOutOfOrder(lines, pass.countColumn) != 0) {
+  if (firstOutOfOrder(lines, pass.countColumn) != 0 || firstBelowTop(lines, top) != 0) {
     throw RunFailure(FailureCode::kIllegalFunctionCall,
                      loc::rankPass(pass.number, loc::kPassCheck));
   }
@@ -45,7 +48,7 @@ void runPass(platform::FileTable& files, platform::Screen& screen,
 }  // namespace
 
 Rankings buildRankings(platform::FileTable& files, platform::Screen& screen,
-                       platform::CommandRunner& commands) {
+                       platform::CommandRunner& commands, const users::ScanTops& tops) {
   // The scan left the user file on 1 and the work file on 3; closing 3
   // completes the work file on disk before the first sort.
   files.close(1, loc::kRankCloseUserFile);
@@ -61,7 +64,9 @@ Rankings buildRankings(platform::FileTable& files, platform::Screen& screen,
   }
   Rankings rankings;
   for (const SortPass& pass : kSortPasses) {
-    runPass(files, screen, commands, pass, rankings[pass.table]);
+    const users::TopKeys* top = tops.forColumn(pass.countColumn);
+    if (top == nullptr) throw std::logic_error("no top keys kept for a pass's column");
+    runPass(files, screen, commands, pass, *top, rankings[pass.table]);
   }
   files.closeAll(loc::kRankCloseAll);
   // A sorter of a killed run may still have been ending when the scan looked (its lock let

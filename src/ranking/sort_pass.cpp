@@ -25,7 +25,7 @@ RankEntry cutEntry(std::string_view line, std::size_t countColumn) {
 }
 
 std::string_view sortKey(std::string_view line, std::size_t countColumn) {
-  return piece(line, countColumn, kCountTextLength);
+  return users::workLineKey(line, countColumn);
 }
 
 std::size_t firstOutOfOrder(const std::vector<std::string>& lines, std::size_t countColumn) {
@@ -33,6 +33,13 @@ std::size_t firstOutOfOrder(const std::vector<std::string>& lines, std::size_t c
   // below anything longer: the sorter's order exactly.
   for (std::size_t k = 1; k < lines.size(); ++k) {
     if (sortKey(lines[k - 1], countColumn) < sortKey(lines[k], countColumn)) return k + 1;
+  }
+  return 0;
+}
+
+std::size_t firstBelowTop(const std::vector<std::string>& lines, const users::TopKeys& top) {
+  for (std::size_t k = 0; k < lines.size() && k < top.size(); ++k) {
+    if (sortKey(lines[k], top.column()) < top.key(k)) return k + 1;
   }
   return 0;
 }

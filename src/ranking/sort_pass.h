@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ranking/ranking_table.h"
+#include "users/top_keys.h"
 #include "users/work_file_format.h"
 
 namespace ranklist::ranking {
@@ -17,11 +18,10 @@ namespace ranklist::ranking {
 inline constexpr std::size_t kCountTextLength = 5;
 inline constexpr std::size_t kNameTextLength = 20;
 
-// The last five columns of each count field: the calls field is five wide,
-// the uploads and downloads fields six (a minus sign may lead them).
-inline constexpr std::size_t kCallsCountColumn = users::kCallsColumn;
-inline constexpr std::size_t kUploadsCountColumn = users::kUploadsColumn + 1;
-inline constexpr std::size_t kDownloadsCountColumn = users::kDownloadsColumn + 1;
+// The last five columns of each count field, where each pass keys.
+inline constexpr std::size_t kCallsCountColumn = users::kCallsKeyColumn;
+inline constexpr std::size_t kUploadsCountColumn = users::kUploadsKeyColumn;
+inline constexpr std::size_t kDownloadsCountColumn = users::kDownloadsKeyColumn;
 
 struct SortPass {
   int number;               // 1-3, also the pass digit of its failure locations
@@ -44,10 +44,8 @@ std::string sortCommand(const SortPass& pass);
 // end of the line stops there; one starting past the end is empty.
 RankEntry cutEntry(std::string_view line, std::size_t countColumn);
 
-// The pass's sort key of a work line as read: its five count columns, fewer
-// when the line ends inside them. Keys order as the bundled sorter orders
-// them: byte by byte as unsigned values, a column past the line's end below
-// every byte, so a key that is a prefix of another is the smaller.
+// The pass's sort key of a work line as read (users::workLineKey): its five count
+// columns, fewer when the line ends inside them.
 std::string_view sortKey(std::string_view line, std::size_t countColumn);
 
 // Whether `lines`, read back in their order, are in the pass's order:
@@ -55,5 +53,10 @@ std::string_view sortKey(std::string_view line, std::size_t countColumn);
 // of the first line whose key is greater than the one before it, or 0 when
 // there is none.
 std::size_t firstOutOfOrder(const std::vector<std::string>& lines, std::size_t countColumn);
+
+// Whether `lines`, read back in their order, reach the scan's top keys of the pass: line k
+// (from 0) has a key at least as great as the k-th greatest the scan wrote. Returns the
+// number (from 1) of the first line below its mark, or 0 when there is none.
+std::size_t firstBelowTop(const std::vector<std::string>& lines, const users::TopKeys& top);
 
 }  // namespace ranklist::ranking

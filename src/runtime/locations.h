@@ -8,8 +8,11 @@
 
 namespace ranklist::loc {
 
-// Step 1: free file number 1.
+// Step 1: free file number 1, then take the folder's lock; before either, a run started by
+// root takes the identity of the board folder's owner.
 inline constexpr Location kStartClose{1, 1};
+inline constexpr Location kStartLock{1, 2};
+inline constexpr Location kStartIdentity{1, 3};
 
 // Step 2: the configuration file.
 inline constexpr Location kConfigOpen{2, 1};

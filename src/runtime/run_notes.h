@@ -23,6 +23,8 @@ struct RunNotes {
   // The program the last command's first word was found as, where the host looks it up
   // itself ("" when none was found): the sorter the order check blames.
   std::optional<std::string> sorterFound;
+  // The owner of the board folder whose identity a run started by root could not take.
+  std::string folderOwner;
 };
 
 }  // namespace ranklist

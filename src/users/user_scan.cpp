@@ -113,8 +113,8 @@ class LineWriter {
 
 }  // namespace
 
-void scanUserFile(platform::FileTable& files, const config::Configuration& config,
-                  RunNotes& notes) {
+ScanTops scanUserFile(platform::FileTable& files, const config::Configuration& config,
+                      RunNotes& notes) {
   files.close(1, loc::kScanClose);
   files.openRecords(1, config.userFilePath, loc::kScanOpenUserFile);
   // Taken once: records appended by the board during the scan are not read.
@@ -141,6 +141,7 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
       std::vector<char>(records > blockRecords ? blockRecords * kRecordSize : 0)};
   LineWriter writer(files);
   UserRecord record;
+  ScanTops tops;
   std::uint64_t qualifying = 0;
   for (std::uint64_t first = 0, turn = 0; first < records; first += blockRecords, turn ^= 1) {
     const auto count =
@@ -154,12 +155,15 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
       std::memcpy(record.bytes.data(), block.data() + k * kRecordSize, kRecordSize);
       if (!qualifies(record, excludedName)) continue;
       ++qualifying;
+      char* const line = lines;
       lines = putWorkLine(lines, record);
+      tops.add(std::string_view(line, static_cast<std::size_t>(lines - line)));
     }
     writer.hand(std::string_view(block.data(), static_cast<std::size_t>(lines - block.data())));
   }
   writer.waitFor(0);
   notes.qualifyingUsers = qualifying;
+  return tops;
 }
 
 }  // namespace ranklist::users

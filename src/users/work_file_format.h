@@ -32,4 +32,11 @@ inline constexpr std::size_t kExtraColumn = 85;
 
 inline constexpr std::size_t kWorkLineLength = 110;  // for ordinary names, with CR LF
 
+// The sort keys: the last five columns of each count field (the calls field is five wide,
+// the uploads and downloads fields six, where a minus sign may lead).
+inline constexpr std::size_t kSortKeyLength = 5;
+inline constexpr std::size_t kCallsKeyColumn = kCallsColumn;
+inline constexpr std::size_t kUploadsKeyColumn = kUploadsColumn + 1;
+inline constexpr std::size_t kDownloadsKeyColumn = kDownloadsColumn + 1;
+
 }  // namespace ranklist::users

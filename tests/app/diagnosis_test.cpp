@@ -49,7 +49,7 @@ TEST(Diagnosis, ALinkTheRunMayNotFollowIsNamed) {
 }
 
 // A refusal names whose the file is: a file the run writes with what to do, one it reads
-// without, and a link or a file of settings the trust rule refuses.
+// without.
 TEST(Diagnosis, ARefusedFileOfAnotherUserNamesItsOwner) {
   const OwnerLookup owners = [](const std::string& path, platform::OwnerOf what) {
     // A link is asked of itself, not of what it leads to.
@@ -81,18 +81,6 @@ TEST(Diagnosis, ARefusedFileOfAnotherUserNamesItsOwner) {
             "ranklist: Path/File access error opening the user file \"USERS.DAT\" (RANKLIST.CFG "
             "line 4, " +
                 host("/b/USERS.DAT") + "): this user may not open it, or it is a folder\n");
-
-  files[0].trace.refusedLink = "/b/LINK";
-  files[2].trace.refusedFile = "/b/RANKLIST.CFG";
-  EXPECT_EQ(line(loc::kScanOpenUserFile),
-            "ranklist: the user file \"USERS.DAT\" (RANKLIST.CFG line 4, " + host("/b/USERS.DAT") +
-                ") is reached through the link " + host("/b/LINK") +
-                ", which belongs to mallory: neither to this user nor to the owner of its "
-                "folder, so the run does not follow it\n");
-  EXPECT_EQ(line(loc::kConfigOpen), "ranklist: RANKLIST.CFG (" + host("/b/RANKLIST.CFG") +
-                                        ") belongs to root: neither to this user nor to the owner "
-                                        "of its folder, which others may write, so the run does "
-                                        "not use it\n");
 }
 
 // A configuration saved as UTF-16 (Notepad's "Unicode") is the cause of whatever failed, in
@@ -117,6 +105,42 @@ TEST(Diagnosis, AConfigurationSavedAsUtf16IsTheCause) {
         diagnosis(RunFailure(FailureCode::kInputPastEndOfFile, Location{2, 3}), notes, files, "/b"),
         want);
   }
+}
+
+// Another user's folder on the way, or his file under the very name, with its owner.
+TEST(Diagnosis, AnEntryOfAnotherUserIsNamedWithItsOwner) {
+  const RunFailure failure(FailureCode::kPathFileAccessError, loc::kScanOpenUserFile);
+  std::vector<FileNote> files = {note(loc::kScanOpenUserFile, "VIA\\USERS.DAT", "")};
+  files[0].trace.refusedFile = "/b/VIA";
+  files[0].trace.refusedOwner = "user nobody (uid 65534)";
+  const std::string rule =
+      " belongs neither to this user nor to the owner of its folder, which others may write, "
+      "so the run does not use it\n";
+  EXPECT_EQ(diagnosis(failure, configured(), files, "/b"),
+            "ranklist: the user file \"VIA\\USERS.DAT\" (RANKLIST.CFG line 4) is reached through " +
+                host("/b/VIA") + ", of user nobody (uid 65534), which" + rule);
+  files[0].written = "USERS.DAT";
+  files[0].trace.refusedFile = "/b/USERS.DAT";
+  files[0].trace.refusedIsTheFile = true;
+  EXPECT_EQ(diagnosis(failure, configured(), files, "/b"),
+            "ranklist: the user file \"USERS.DAT\" (RANKLIST.CFG line 4), " + host("/b/USERS.DAT") +
+                ", of user nobody (uid 65534)," + rule);
+}
+
+// A lock held too long names its holder where the host told it.
+TEST(Diagnosis, ALockHeldTooLongNamesItsHolder) {
+  std::vector<FileNote> files = {note(loc::kStartLock, "RANKLIST.CFG", "/b/RANKLIST.CFG")};
+  const std::string start = "ranklist: RANKLIST.CFG (" + host("/b/RANKLIST.CFG") +
+                            ") stayed locked by another run for 15 minutes (";
+  const std::string end =
+      "): it may hang, or someone who may read the folder holds the lock; the old bulletins "
+      "are kept\n";
+  const RunFailure failure(FailureCode::kPermissionDenied, loc::kStartLock);
+  EXPECT_EQ(diagnosis(failure, RunNotes{}, files, "/b"),
+            start + "the host does not say which" + end);
+  files[0].lockHolder = "process 1234 (flock)";
+  EXPECT_EQ(diagnosis(failure, RunNotes{}, files, "/b"),
+            start + "held by process 1234 (flock)" + end);
 }
 
 TEST(Diagnosis, AByteOrderMarkIsAddedToAnyCause) {
@@ -168,15 +192,6 @@ TEST(Diagnosis, TwentyQualifyingUsersLeaveTheSorterToBlame) {
           "pass 2: the sort program left fewer lines than the 20 the scan wrote\n");
 }
 
-// A lock held past the bound is named as such, not as the freeing of a file number.
-TEST(Diagnosis, ALockHeldPastTheBoundIsNamed) {
-  EXPECT_EQ(diagnosis(RunFailure(FailureCode::kPermissionDenied, loc::kStartClose), RunNotes{},
-                      std::vector<FileNote>{}, "/b"),
-            "ranklist: Permission denied waiting for the lock of RANKLIST.CFG in " + host("/b") +
-                ": another run in this folder, or a program holding the file's lock, kept it "
-                "for 15 minutes\n");
-}
-
 // Where the host looks the sorter up itself (Windows), the order check's line names what it
 // found, or that it found none; elsewhere the line is as it was.
 TEST(Diagnosis, AFailedOrderCheckNamesTheSorterTheHostFound) {
@@ -184,8 +199,10 @@ TEST(Diagnosis, AFailedOrderCheckNamesTheSorterTheHostFound) {
       note(loc::rankPass(3, loc::kPassOpen), "USERTEMP.PRN", "/b/USERTEMP.PRN")};
   const std::string common = "ranklist: the sort in pass 3 left USERTEMP.PRN (" +
                              host("/b/USERTEMP.PRN") +
-                             ") out of order: the sort program was not found, failed (a full "
-                             "disk, say) or sorted on another key; the old bulletins are kept";
+                             ") out of order, or without the greatest counts the scan wrote at "
+                             "its top: the sort program was not found, failed (a full disk, "
+                             "say), sorted smallest first or on another key, or left lines out; "
+                             "the old bulletins are kept";
   const struct {
     std::optional<std::string> found;
     std::string tail;

@@ -11,6 +11,7 @@ namespace ranklist::app {
 namespace {
 
 using ranklist::testing::FakeStopOutput;
+using ranklist::testing::FileSizeLimit;
 using ranklist::testing::readFile;
 using ranklist::testing::TestRun;
 using ranklist::testing::writeFile;
@@ -93,11 +94,11 @@ TEST(FailStop, ClosingLineOnlyWhenInteractive) {
 // The diagnosis follows every report line and the closing line, so that the failure screen
 // is the report, a blank row and the closing line, with the diagnosis on the rows below.
 TEST(FailStop, TheDiagnosisAfterTheReportsAndTheClosingLine) {
-  SKIP_WITHOUT_POSIX("/dev/full");
+  SKIP_WITHOUT_POSIX("a file size limit");
   TestRun t;
-  std::filesystem::create_symlink("/dev/full", t.path("FULL"));
+  const FileSizeLimit full(8);
   t.files.openOutput(1, "FULL", Location{});
-  t.files.write(1, "lost", Location{});
+  t.files.write(1, "lost past the limit", Location{});
   FakeStopOutput output(/*isInteractive=*/true);
   failStop(RunFailure(FailureCode::kPathNotFound, loc::kBulletinOpenColour), t.files, t.screen,
            output, "ranklist: why\n");
@@ -109,11 +110,11 @@ TEST(FailStop, TheDiagnosisAfterTheReportsAndTheClosingLine) {
 }
 
 TEST(FailStop, AFailingCloseIsReportedAndTheRestStillClose) {
-  SKIP_WITHOUT_POSIX("/dev/full");
+  SKIP_WITHOUT_POSIX("a file size limit");
   TestRun t;
-  std::filesystem::create_symlink("/dev/full", t.path("FULL"));
+  const FileSizeLimit full(8);
   t.files.openOutput(1, "FULL", Location{});
-  t.files.write(1, "lost", Location{});
+  t.files.write(1, "lost past the limit", Location{});
   t.files.openOutput(2, "OTHER", Location{});
   t.files.write(2, "kept", Location{});
   FakeStopOutput output;

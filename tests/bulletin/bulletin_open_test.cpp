@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace ranklist::bulletin::testing;
+using ranklist::testing::FileSizeLimit;
 using ranklist::testing::readFile;
 using ranklist::testing::TestRun;
 using ranklist::testing::writeFile;
@@ -161,21 +162,26 @@ TEST(WriteBulletin, NewColourFileTakesTheCanonicalName) {
   EXPECT_EQ(readFile(t.path("BULLETIN.C")), expectedColour(boardOf(t)));
 }
 
+// Both bulletins links (written in place) on a disk without room for either text: the room is
+// asked for before any old byte changes, so both old texts stay whole, at their old lengths.
 TEST(WriteBulletin, FullDiskFailsWhenTheTextIsWrittenOut) {
-  SKIP_WITHOUT_POSIX("/dev/full");
+  SKIP_WITHOUT_POSIX("symbolic links and a file size limit");
   TestRun t;
   prepareBoard(t, "Board");
-  fs::create_symlink("/dev/full", t.path("BLT5"));  // a link: written in place
-  writeFile(t.path("BLT5C"), "old colour");
+  writeFile(t.path("PLAIN"), "old plain");
+  writeFile(t.path("COLOUR"), "old colour");
+  fs::create_symlink("PLAIN", t.path("BLT5"));
+  fs::create_symlink("COLOUR", t.path("BLT5C"));
+  const std::size_t entries = snapshot(t).size();
+  const FileSizeLimit full(64);
   writeBulletin(t.files, t.screen, t.clock, t.config,
                 t.rankings);  // the text is still in the buffer
-  // The link is written in place once the colour one is complete beside it; its failure
-  // removes the colour one: the old one stays.
   EXPECT_RUN_FAILURE(t.files.closeAll(loc::kEndCloseAll), FailureCode::kDiskFull);
   EXPECT_FALSE(t.files.isOpen(1));
   EXPECT_FALSE(t.files.isOpen(2));
-  EXPECT_EQ(readFile(t.path("BLT5C")), "old colour");
-  EXPECT_EQ(snapshot(t).size(), 4u);  // RANKLIST.CFG, USERS.DAT, BLT5, BLT5C
+  EXPECT_EQ(readFile(t.path("PLAIN")), "old plain");
+  EXPECT_EQ(readFile(t.path("COLOUR")), "old colour");
+  EXPECT_EQ(snapshot(t).size(), entries);
 }
 
 }  // namespace

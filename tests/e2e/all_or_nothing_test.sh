@@ -77,28 +77,69 @@ for try in 1 2 3; do
   expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"
 done
 
-# A FIFO as the plain bulletin holds a run inside its bulletin write until it
-# is read: meanwhile a second run of the folder must not start.
+# An editor saves RANKLIST.CFG by renaming a new file over it (here the other
+# board's configuration) while a run sorts: a run started then still waits for
+# the first (the lock is the folder's, not the old file's), then ranks its board.
+scenario "an editor's save while a run holds the folder"
+cp "$CLEAN/one/ONE.DAT" "$CLEAN/two/TWO.DAT" "$CLEAN/one/RANKLIST.CFG" "$S/"
+(cd "$S" && exec env PATH="$SLOW:/usr/bin:/bin" SORT_BEFORE=0.5 "$REAL_BIN/ranklist" \
+  >"$S/out1" 2>&1 </dev/null) &
+first=$!
+wait_until 120 test -e "$S/started" || fail "the sorter never started"
+cp "$CLEAN/two/RANKLIST.CFG" "$S/RANKLIST.NEW" && mv "$S/RANKLIST.NEW" "$S/RANKLIST.CFG"
+run_in "$S" timeout 60
+expect_status 0 "$RC"
+wait_line='Waiting for another run in this folder to end (15 minutes at most)'
+[ "$(head -n 1 "$S/out")" = "$wait_line"$'\r' ] || fail "the second run did not wait: $(head -c 80 "$S/out")"
+wait_for "$first" "the first run"
+expect_status 0 "$?"
+expect_file_bytes "$S/BLT5" "$CLEAN/two/BLT5"
+expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"
+
+# slowed_colour DIR SECONDS: the command prefix that holds each open of DIR/BLT5C
+# SECONDS before it goes on (strace's delay injection), standing for a slow disk
+# under the colour bulletin; BLT5C is made a second name of another file, so it is
+# opened in place, after the plain bulletin's file beside it is made.
+slowed_colour() {
+  printf 'old colour\r\n' >"$1/COLOUR" && rm -f "$1/BLT5C" && ln "$1/COLOUR" "$1/BLT5C"
+  SLOWED=(strace -f -qq -o /dev/null -P "$1/BLT5C" -e trace=openat
+    -e inject=openat:delay_enter=$(($2 * 1000000)))
+}
+
+# plain_beside DIR: the plain bulletin's own file beside it (a sorter's temporary,
+# which the leftovers include, comes and goes during the sorts).
+plain_beside() { find "$1" -maxdepth 1 -name '.BLT5.*' -printf '%f\n'; }
+
+# await_plain_beside DIR OUT: waits for it, up to 2 minutes.
+has_plain_beside() { [ -n "$(plain_beside "$1")" ]; }
+await_plain_beside() {
+  wait_until 120 has_plain_beside "$1" ||
+    fail "the plain bulletin was never written beside: $(tr '\r' ' ' <"$2" | tail -c 200)"
+}
+
+# A run held inside its bulletin write (the colour bulletin's open slowed down):
+# meanwhile a second run of the folder only says that it waits, then runs once
+# the first has ended.
 scenario "the lock is held while a run is inside its bulletin write"
 lock_board "$S" 1
-mkfifo "$S/BLT5"
-(cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out1" 2>&1 </dev/null) &
+slowed_colour "$S" 3
+(cd "$S" && exec env PATH=/usr/bin:/bin "${SLOWED[@]}" "$REAL_BIN/ranklist" >"$S/out1" 2>&1 \
+  </dev/null) &
 first=$!
-# The first run waits in the FIFO's open until the FIFO is read.
-at_fifo() { [ "$(cat "/proc/$first/wchan" 2>/dev/null)" = wait_for_partner ]; }
-wait_until 120 at_fifo || fail "the first run never reached its bulletin"
-(cd "$S" && exec env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$S/out2" 2>&1 </dev/null) &
+await_plain_beside "$S" "$S/out1"
+(cd "$S" && exec env PATH=/usr/bin:/bin timeout 60 "$REAL_BIN/ranklist" >"$S/out2" 2>&1 \
+  </dev/null) &
 second=$!
 sleep 1
-[ -s "$S/out2" ] && fail "the second run started while the first wrote its bulletin"
-timeout 20 cat "$S/BLT5" >"$S/read1" || fail "the first run never wrote the FIFO"
-wait_for "$first" "the first run, its bulletin read"
+expect_bytes "$S/out2" 'Waiting for another run in this folder to end (15 minutes at most)\r\n'
+wait_for "$first" "the first run"
 expect_status 0 "$?"
-timeout 20 cat "$S/BLT5" >"$S/read2" || fail "the second run never wrote the FIFO"
-wait_for "$second" "the second run, its bulletin read"
+cp "$S/BLT5" "$S/read1"
+wait_for "$second" "the second run"
 expect_status 0 "$?"
 expect_file_bytes "$S/read1" "$CLEAN/one/BLT5"
-expect_file_bytes "$S/read2" "$CLEAN/one/BLT5"
+expect_file_bytes "$S/BLT5" "$CLEAN/one/BLT5"
+grep -c 'Waiting for another run' "$S/out2" | grep -qx 1 || fail "the wait was not told once"
 
 # A bulletin written in place (a link to a file on a small tmpfs, filled up),
 # whose new text needs more room than the old one holds: the room is asked for
@@ -137,30 +178,82 @@ if have_private_mounts "$S/small" 64k; then
   done
 fi
 
+# Both bulletins written in place (links into a small tmpfs) with room for one
+# text only, or stopped by a signal once the first's room is reserved: reserving
+# never changes what a reader sees, and what was reserved is given back, so both
+# old texts stay byte for byte at their old lengths, with no tail of NUL bytes.
+# The inner script runs in the mount namespace: STOP FREE_KB RANKLIST.
+cat >"$SCRATCH/in_place.sh" <<'EOF'
+mount -t tmpfs -o size=64k tmpfs small || exit 1
+cp want-PLAIN small/PLAIN && cp want-COLOUR small/COLOUR
+dd if=/dev/zero of=small/FILL bs=4k 2>/dev/null
+truncate -s -"$2"K small/FILL
+df -k small | tail -n 1 | awk '{print $4}' >room.before
+if [ "$1" = full ]; then
+  env PATH=/usr/bin:/bin "$3" >out 2>err </dev/null
+  echo $? >status
+else
+  # The colour bulletin's reservation is held up (the plain one's is made by then) and
+  # the run is stopped meanwhile.
+  env PATH=/usr/bin:/bin strace -f -qq -o trace -P small/COLOUR -e trace=fallocate \
+    -e inject=fallocate:delay_exit=5000000 "$3" >out 2>err </dev/null &
+  tracer=$!
+  for _ in $(seq 12000); do grep -q fallocate trace 2>/dev/null && break; sleep 0.01; done
+  kill -"$1" "$(cat /proc/$tracer/task/$tracer/children)"
+  wait "$tracer"
+  echo $? >status
+fi
+cp small/PLAIN after-PLAIN && cp small/COLOUR after-COLOUR
+df -k small | tail -n 1 | awk '{print $4}' >room
+EOF
+for stop in full TERM; do
+  scenario "two in-place bulletins, $stop after the first reservation"
+  mkdir "$S/small"
+  have_private_mounts "$S/small" 64k || continue
+  lock_board "$S" 1
+  title=$(printf 'T%.0s' $(seq 3000))
+  printf '%s\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' "$title" >"$S/RANKLIST.CFG"
+  printf 'old plain\r\n' >"$S/want-PLAIN" && printf 'old colour\r\n' >"$S/want-COLOUR"
+  ln -s small/PLAIN "$S/BLT5" && ln -s small/COLOUR "$S/BLT5C"
+  free=64 && [ "$stop" = full ] && free=4  # one page: the plain bulletin's room, not both
+  (cd "$S" && timeout 300 "${NAMESPACE[@]}" sh "$SCRATCH/in_place.sh" "$stop" "$free" "$REAL_BIN/ranklist")
+  [ $? != 124 ] || fail "the run in its mount namespace did not end within 300 s"
+  if [ "$stop" = full ]; then
+    expect_status 61 "$(cat "$S/status")"
+    tail -n 1 "$S/out" | grep -q $'^Disk full in module RANKLIST at address 0007:0001\r$' ||
+      fail "report: $(tail -n 1 "$S/out")"
+  else
+    expect_status $((128 + $(kill -l "$stop"))) "$(cat "$S/status")"
+  fi
+  # What was reserved is given back: the room is as it was.
+  [ "$(cat "$S/room")" = "$(cat "$S/room.before")" ] ||
+    fail "the reservation was kept: $(cat "$S/room") KB free, $(cat "$S/room.before") before"
+  expect_file_bytes "$S/after-PLAIN" "$S/want-PLAIN"
+  expect_file_bytes "$S/after-COLOUR" "$S/want-COLOUR"
+  [ -z "$(leftovers "$S")" ] || fail "left beside: $(leftovers "$S")"
+done
+
 # A stop signal while the plain bulletin is written beside and the run waits at
-# the colour one (a FIFO, written in place): the run ends by the signal, and
-# nothing it wrote beside is left.
+# the colour one (its open slowed down, written in place): the run ends by the
+# signal, and nothing it wrote beside is left.
 for signal in INT TERM HUP QUIT; do
   scenario "SIG$signal while the bulletins are written"
   lock_board "$S" 1
   printf 'old plain\r\n' >"$S/BLT5"
   cp "$S/BLT5" "$S/want"
-  mkfifo "$S/BLT5C"
-  (cd "$S" && ulimit -c 0 && exec env --default-signal PATH=/usr/bin:/bin "$REAL_BIN/ranklist" \
-    >"$S/out" 2>&1 </dev/null) &
-  run=$!
-  # Waits for the plain bulletin's own beside file (a sorter's temporary, which the
-  # leftovers include, comes and goes during the sorts), up to 2 minutes.
-  plain_beside() { find "$S" -maxdepth 1 -name '.BLT5.*' -printf '%f\n'; }
-  has_plain_beside() { [ -n "$(plain_beside)" ]; }
-  wait_until 120 has_plain_beside ||
-    fail "the plain bulletin was never written beside: $(tr '\r' ' ' <"$S/out" | tail -c 200)"
+  slowed_colour "$S" 2
+  (cd "$S" && ulimit -c 0 && exec env --default-signal PATH=/usr/bin:/bin "${SLOWED[@]}" \
+    "$REAL_BIN/ranklist" >"$S/out" 2>&1 </dev/null) &
+  tracer=$!
+  await_plain_beside "$S" "$S/out"
+  run=$(cat "/proc/$tracer/task/$tracer/children")
   kill -"$signal" "$run"
-  wait_for "$run" "the run sent SIG$signal" 30
+  wait_for "$tracer" "the run sent SIG$signal" 60
   got=$?
   expect_status $((128 + $(kill -l "$signal"))) "$got"
   [ -z "$(leftovers "$S")" ] || fail "left beside: $(leftovers "$S")"
   expect_file_bytes "$S/BLT5" "$S/want"
+  expect_bytes "$S/COLOUR" 'old colour\r\n'
 done
 
 # What processes that no longer run left beside the bulletins and the work file

@@ -125,16 +125,23 @@ expect_file_bytes "$SCRATCH/got.screen" "$SCRATCH/screen"
 [ "$(tail -n 21 "$S/out" | head -n 1)" = "$(printf '%16s%s Top User Bulletin   (%s)\r' '' "$TITLE" "$date")" ] ||
   fail "screen title: $(tail -n 21 "$S/out" | head -n 1)"
 
+# The plain bulletin a link into a small tmpfs that is full (in a mount namespace of the
+# run's own, so the mount goes with it).
 scenario "plain bulletin on a full disk"
 test_board "$S" BLT5
-ln -s /dev/full "$S/BLT5"
-guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
-(cd "$S" && "$BIN/ranklist" >out 2>err </dev/null)
-expect_status 61 $?
-expect_report "$S/out" "Disk full" 0007:0001
-expect_diagnosis "$S/err"
-expect_missing "$S/BLT5C"  # a failed run puts no bulletin in place
-check_guarded
+mkdir "$S/small"
+if have_private_mounts "$S/small" 16k; then
+  ln -s small/BLT5 "$S/BLT5"
+  guard_files "$S/BBS/USERS.DAT" "$S/RANKLIST.CFG"
+  (cd "$S" && "${NAMESPACE[@]}" sh -c 'mount -t tmpfs -o size=16k tmpfs small &&
+    { dd if=/dev/zero of=small/FILL bs=4k 2>/dev/null; true; } &&
+    exec "$1" >out 2>err </dev/null' sh "$BIN/ranklist")
+  expect_status 61 $?
+  expect_report "$S/out" "Disk full" 0007:0001
+  expect_diagnosis "$S/err"
+  expect_missing "$S/BLT5C"  # a failed run puts no bulletin in place
+  check_guarded
+fi
 
 scenario "bulletin folder not writable"
 test_board "$S" 'OUT\BLT5'

@@ -70,6 +70,7 @@ else
   printf 'root trial\r\n' >"$S/USERTEMP.PRN"
   chown -R 65534:65534 "$S"
   chown 0:0 "$S/USERTEMP.PRN"
+  chmod 755 "$S"  # a folder only its owner may write: the trust rule has no say
   here=$(cd "$S" && pwd -P)
   (cd "$S" && as_nobody "$BIN/ranklist" >out 2>err </dev/null)
   expect_status 75 $?

@@ -110,18 +110,18 @@ expect_status 0 "$RC"
 expect_bytes "$S/err" ''
 check_guarded
 
-# A full disk, and a device whose writes fail with an I/O error (the start of
-# /proc/self/mem, which is never mapped), under each file the run writes. The
-# work file's error surfaces when the scan's last buffer is written out at the
-# close; a bulletin's at the final close, and the other bulletin is then not put
-# in place either.
+# A device where a file the run writes should be is refused at its open (only plain
+# files are written); a file whose writes fail with an I/O error (the start of
+# /proc/self/mem, which is never mapped) fails where the bytes go out: the work
+# file's when the scan's last buffer is written out at the close, a bulletin's at
+# the final close, and the other bulletin is then not put in place either.
 eio_here=0
 (printf x >/proc/self/mem) 2>&1 | grep -q 'Input/output error' && eio_here=1
-for entry in "/dev/full|USERTEMP.PRN|0005:0003|" "/dev/full|BLT5|0007:0001|USERTEMP.PRN" \
-  "/dev/full|BLT5C|0007:0001|USERTEMP.PRN" "/proc/self/mem|USERTEMP.PRN|0005:0003|" \
+for entry in "/dev/full|USERTEMP.PRN|0004:0004|" "/dev/full|BLT5|0006:0004|USERTEMP.PRN" \
+  "/dev/full|BLT5C|0006:0005|USERTEMP.PRN" "/proc/self/mem|USERTEMP.PRN|0005:0003|" \
   "/proc/self/mem|BLT5|0007:0001|USERTEMP.PRN"; do
   IFS='|' read -r device name location complete <<<"$entry"
-  status=61 message="Disk full"
+  status=68 message="Device unavailable"
   [ "$device" = /dev/full ] || status=57 message="Device I/O error"
   scenario "$message for $name"
   if [ "$device" = /proc/self/mem ] && [ "$eio_here" = 0 ]; then

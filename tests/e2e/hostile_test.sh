@@ -115,7 +115,8 @@ cp "$S/BLT5" "$SCRATCH/old.plain"
 cp "$S/BLT5C" "$SCRATCH/old.colour"
 cp "$S/USERS.DAT" "$S/RANKLIST.CFG" "$SCRATCH/"
 # Standard output goes through a pipe, so the limit never touches the report.
-(cd "$S" && trap '' XFSZ && ulimit -f 3 && exec "$BIN/ranklist" 2>err </dev/null) | cat >"$S/out"
+# SIGXFSZ at its default action: the run ignores it itself, so the write fails instead.
+(cd "$S" && trap - XFSZ && ulimit -f 3 && exec "$BIN/ranklist" 2>err </dev/null) | cat >"$S/out"
 expect_status 61 "${PIPESTATUS[0]}"
 expect_tail "$S/out" '\r\nDisk full in module RANKLIST at address %s\r\n' 0007:0001 0000:0002
 expect_diagnosis "$S/err"
@@ -250,5 +251,69 @@ if command -v jq >/dev/null; then
   [ "$(jq -r '.calls[1] | [.id, .full_name] | map(tostring) | join("|")' "$S/top.json")" = \
     "27|Caller 25" ] || fail "the second caller: $(jq -c '.calls[1]' "$S/top.json")"
 fi
+
+# Only plain files are read or written: a FIFO (whose open would wait for ever for its
+# other end, holding the folder's lock) or a device where a file of the run should be is
+# refused at once with "Device unavailable", and the old bulletins stay.
+scenario "a FIFO or a device where a file of the run should be"
+make_board "$S" --count 60 --seed 5 --title 'Hostile Board'
+mkdir "$S/www" "$S/before"
+(cd "$S" && "$BIN/ranklist" --html www/top.html --json www/top.json >/dev/null 2>&1 </dev/null)
+expect_status 0 $?
+cp -p "$S/RANKLIST.CFG" "$S/USERS.DAT" "$S/USERTEMP.PRN" "$S/BLT5" "$S/BLT5C" "$S/www/"* "$S/before/"
+# NAME|ADDRESS
+while IFS='|' read -r name address; do
+  for kind in FIFO device; do
+    CURRENT="a $kind as $name"
+    rm "$S/$name"
+    if [ "$kind" = FIFO ]; then mkfifo "$S/$name"; else ln -s /dev/zero "$S/$name"; fi
+    (cd "$S" && timeout 20 "$BIN/ranklist" --html www/top.html --json www/top.json >out 2>err \
+      </dev/null)
+    expect_status 68 $?
+    expect_tail "$S/out" '\r\nDevice unavailable in module RANKLIST at address %s\r\n' "$address"
+    grep -q '^ranklist: Device unavailable .*: it is a FIFO, a socket or a device' "$S/err" ||
+      fail "stderr: $(cat "$S/err")"
+    rm "$S/$name"
+    cp -p "$S/before/${name#www/}" "$S/$name"
+    for old in BLT5 BLT5C www/top.html www/top.json; do
+      expect_file_bytes "$S/$old" "$S/before/${old#www/}"
+    done
+  done
+done <<'CASES'
+RANKLIST.CFG|0002:0001
+USERS.DAT|0004:0002
+USERTEMP.PRN|0004:0004
+BLT5|0006:0004
+BLT5C|0006:0005
+www/top.html|0006:0009
+www/top.json|0006:000B
+CASES
+
+# Anyone who may read the board's folder may hold its lock (a reader's lock is enough): the
+# run says once that it waits, does nothing else meanwhile, and runs once the holder lets go.
+scenario "another user holding the lock"
+make_board "$S" --count 60 --seed 5 --title 'Hostile Board'
+run_alone "$S"
+cp "$S/BLT5" "$S/BLT5C" "$SCRATCH/"
+rm "$S/BLT5" "$S/BLT5C"
+# One process from the start (setpriv and bash exec on), so its id is the holder's.
+hold=(bash -c 'exec 9<"$1" && flock -s 9 && exec sleep 60' holder "$S")
+[ "$(id -u)" = 0 ] && hold=(setpriv --reuid=65534 --regid=65534 --clear-groups -- "${hold[@]}")
+"${hold[@]}" &
+holder=$!
+for _ in $(seq 1000); do flock -n -x "$S" true || break; sleep 0.01; done
+(cd "$S" && exec timeout 60 "$BIN/ranklist" >out 2>err </dev/null) &
+run=$!
+for _ in $(seq 1000); do [ -s "$S/out" ] && break; sleep 0.01; done
+sleep 0.5
+expect_bytes "$S/out" 'Waiting for another run in this folder to end (15 minutes at most)\r\n'
+expect_missing "$S/BLT5"
+kill "$holder"
+wait "$holder" 2>/dev/null
+wait "$run"
+expect_status 0 $?
+expect_bytes "$S/err" ''
+expect_file_bytes "$S/BLT5" "$SCRATCH/BLT5"
+expect_file_bytes "$S/BLT5C" "$SCRATCH/BLT5C"
 
 finish

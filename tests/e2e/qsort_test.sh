@@ -59,6 +59,13 @@ expect_status 1 $?
 expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: No such file or directory\n'
 expect_missing "$S/USERTEMP.PRN"
 
+# A FIFO as FILE is no file to sort, and its open must not wait for a writer.
+scenario "a FIFO as FILE"
+mkfifo "$S/USERTEMP.PRN"
+(cd "$S" && timeout 20 "$BIN/QSORT" USERTEMP.PRN /-1:5 >"$S/out" 2>"$S/err")
+expect_status 1 $?
+expect_bytes "$S/err" 'QSORT: USERTEMP.PRN: not a regular file\n'
+
 scenario "bad arguments"
 work_file BOB ALICE >"$S/USERTEMP.PRN"
 cp "$S/USERTEMP.PRN" "$S/before"
@@ -198,6 +205,32 @@ else
     expect_file_bytes "$target" "$S/want"
     [ "$(ls -A "$S/board")" = "${link%%=*}" ] || fail "$case: files left: $(ls -A "$S/board")"
     [ "$(ls -A "$S/outside")" = "$(printf 'REAL\nUSERTEMP.PRN')" ] || fail "$case: files left: $(ls -A "$S/outside")"
+  done
+fi
+
+# Not only links: in a folder others may write, a FILE (or a folder on its way) of another
+# user is not sorted, and one of his in other letters is passed over by the letter-case
+# match (FILE is then missing).
+scenario "entries of another user in a folder others may write"
+if [ "$(id -u)" != 0 ]; then
+  echo "note: files of another user need root (chown); the refusals are not tried here" >&2
+else
+  # case: the entry made (another user's)|FILE|expected stderr
+  for case in "USERTEMP.PRN|USERTEMP.PRN|not using BOARD/USERTEMP.PRN, another user's in a folder others may write" \
+    "usertemp.prn|USERTEMP.PRN|No such file or directory" \
+    "sub/USERTEMP.PRN|sub/USERTEMP.PRN|not using BOARD/sub, another user's in a folder others may write"; do
+    IFS='|' read -r made file message <<<"$case"
+    rm -rf "$S/board"
+    mkdir -p "$S/board/$(dirname "$made")"
+    work_file DAVE ERIN >"$S/board/$made"
+    chown -R 65534 "$S/board/${made%%/*}"
+    chmod 0777 "$S/board"
+    (cd "$S/board" && "$BIN/QSORT" "$file" /-1:5 >"$S/out" 2>"$S/err")
+    rc=$?
+    [ "$rc" = 1 ] || fail "$case: exit status $rc, expected 1"
+    expect_bytes "$S/err" '%s\n' "QSORT: $file: ${message//BOARD/$(cd "$S/board" && pwd -P)}"
+    work_file DAVE ERIN >"$S/want"
+    expect_file_bytes "$S/board/$made" "$S/want"
   done
 fi
 

@@ -135,9 +135,10 @@ expect_nothing_new() {
 
 # The diagnosis line of a pass whose read-back is out of order.
 order_diagnosis() {
-  printf 'ranklist: the sort in pass %s left USERTEMP.PRN (%s/USERTEMP.PRN) out of order: ' "$1" "$2"
-  printf 'the sort program was not found, failed (a full disk, say) or sorted on another key; '
-  printf 'the old bulletins are kept\n'
+  printf 'ranklist: the sort in pass %s left USERTEMP.PRN (%s/USERTEMP.PRN) out of order, ' "$1" "$2"
+  printf 'or without the greatest counts the scan wrote at its top: the sort program was not '
+  printf 'found, failed (a full disk, say), sorted smallest first or on another key, or left '
+  printf 'lines out; the old bulletins are kept\n'
 }
 
 scenario "no sorter anywhere: the shell says so, and pass 1 refuses the scan order"
@@ -211,8 +212,9 @@ for entry in "${cases[@]}"; do
   expect_nothing_new "$S" "$before"
 done
 
-# A sorter of the sysop's own may leave the board's lines out and write its
-# own: in order, they are ranked. Its file has keys of bytes from 128, ties,
+# A sorter of the sysop's own may write lines of its own: in order, and no lower
+# than the lines the scan wrote (here none qualify: every user is new), they are
+# ranked. Its file has keys of bytes from 128, ties,
 # a NUL inside a key and one inside a name (both dropped as the lines are
 # read; the raw bytes would be out of order), lines that end inside the keys
 # (a key cut short ranks below the whole one) and an end-of-file mark inside
@@ -256,6 +258,9 @@ own_echo() {  # PASS [SWAP]: the echo lines of own_file
 for swap in 0 1; do
   scenario "a sorter of its own writes its own lines (swapped: $swap)"
   write_board "$S" 20
+  for ((i = 0; i < 20; i++)); do
+    user_record --fill '\356' "NEW USER $i" 9999 9999 9999 "Springfield, IL"
+  done >"$S/USERS.DAT"
   old_bulletins "$S"
   own_file "$swap" >"$S/own.prn"
   own_sorter "$S" "cp \"$S/own.prn\" \"\$1\""
@@ -287,6 +292,56 @@ for swap in 0 1; do
     } >"$S/want.out"
     expect_file_bytes "$S/out" "$S/want.out"
     rm "$S/want.out"
+    expect_nothing_new "$S" "$before"
+  fi
+done
+
+# Sorters whose twenty lines are in order but not the top twenty: the pass
+# checks them against the greatest counts the scan wrote. The board: twenty
+# users who share the smallest counts (0) and twenty above them, all distinct;
+# with ORDERED, twenty in order followed by one above them all. Each case:
+# board|status|script body (the bundled sorter is $REAL_BIN/QSORT).
+shared_board() {  # FOLDER [ORDERED]
+  local i
+  for ((i = 0; i < 40; i++)); do
+    if [ -n "${2:-}" ]; then
+      [ "$i" -le 20 ] || break
+      [ "$i" = 20 ] && user_record --fill '\356' "Caller Above All" 9000 32000 900 "Reno, NV" && break
+      user_record --fill '\356' "Ordered Caller $i" $((2000 - 50 * i)) $((30000 - 1000 * i)) \
+        $((500 - 20 * i)) "Reno, NV"
+    elif [ "$i" -lt 20 ]; then
+      user_record --fill '\356' "Quiet Caller $i" 0 0 0 "Reno, NV"
+    else
+      user_record --fill '\356' "Busy Caller $i" $((100 * i)) $((200 * i)) $((30 * i)) "Reno, NV"
+    fi
+  done >"$1/USERS.DAT"
+  board_config 'Top Board' BLT users.dat >"$1/RANKLIST.CFG"
+}
+cases=(
+  "shared|5|exec \"$REAL_BIN/QSORT\" \"\$1\" \"/+\${2#/-}\""
+  "ordered|5|exit 0"
+  "shared|5|\"$REAL_BIN/QSORT\" \"\$@\" && tail -n +2 \"\$1\" >\"\$1.own\" && mv \"\$1.own\" \"\$1\""
+  "shared|0|\"$REAL_BIN/QSORT\" \"\$@\" && { printf '%5s%10s%5s%9s%5s%8s%s\\r\\n' 9999 '' 9999 '' 9999 '' 'Sysop Own Line'; cat \"\$1\"; } >\"\$1.own\" && mv \"\$1.own\" \"\$1\""
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r board status body <<<"$entry"
+  scenario "the top twenty checked, $board board: $body"
+  board_arg=() && [ "$board" = ordered ] && board_arg=(ordered)
+  shared_board "$S" "${board_arg[@]}"
+  old_bulletins "$S"
+  own_sorter "$S" "$body"
+  before=$(new_listing "$S")
+  run_ranklist "$S" "$BIN/ranklist" PATH="$S/sorter:/usr/bin:/bin"
+  expect_status "$status" $?
+  if [ "$status" = 0 ]; then
+    expect_bytes "$S/err" ''
+    grep -q 'Sysop Own Line.*9999' "$S/BLT" || fail "the sorter's own line is not ranked"
+  else
+    report "Illegal function call" 0005:0015 >"$S/want.tail"
+    tail -c "$(stat -c %s "$S/want.tail")" "$S/out" >"$S/got.tail"
+    expect_file_bytes "$S/got.tail" "$S/want.tail"
+    expect_bytes "$S/err" '%s\n' "$(order_diagnosis 1 "$S")"
+    rm "$S/want.tail" "$S/got.tail"
     expect_nothing_new "$S" "$before"
   fi
 done

@@ -146,8 +146,10 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do  # 1024 records: more than the write buffer ho
 done
 rm "$S/one.rec"
 write_config "$S" 'USERS.DAT'
-ln -s /dev/full "$S/USERTEMP.PRN"
 guard_files "$S/USERS.DAT"
+# A file size limit stands for the full disk: the run ignores SIGXFSZ, so the write fails.
+RUNNER=(bash -c 'ulimit -f 16 && exec "$@"' limited)
 check_scan_failure 61 "Disk full" 0004:0006
+RUNNER=(env)
 
 finish

@@ -20,14 +20,17 @@ OTHER_NAME=${OTHER_NAME:-$OTHER}
 
 # The plantings: name|refused at|what is planted (shell text run in the board
 # folder; OUT is the folder outside the board, LINK makes a link owned by the
-# planting user, OWNED makes a file owned by him from standard input).
+# planting user, OWNED makes a file owned by him from standard input, FOLDER a
+# folder of his). Where the name is not the one written, the letter-case lookup
+# passes the planting over: "refused at" is then 0 (the run ends well) or the
+# status, message and address of what the run meets without it.
 PLANTINGS=(
   "BLT5 to a file|0006:0001|LINK OUT/FILE BLT5"
   "BLT5C to a file|0006:0002|LINK OUT/FILE BLT5C"
-  "blt5 to a file|0006:0001|LINK OUT/FILE blt5"
-  "blt5c to a file|0006:0002|LINK OUT/FILE blt5c"
+  "blt5 to a file|0|LINK OUT/FILE blt5"
+  "blt5c to a file|0|LINK OUT/FILE blt5c"
   "USERTEMP.PRN to a file|0004:0004|LINK OUT/FILE USERTEMP.PRN"
-  "usertemp.prn to a file|0004:0004|LINK OUT/FILE usertemp.prn"
+  "usertemp.prn to a file|0|LINK OUT/FILE usertemp.prn"
   "dangling BLT5|0006:0001|LINK OUT/NEW BLT5"
   "dangling BLT5C|0006:0002|LINK OUT/NEW BLT5C"
   "dangling USERTEMP.PRN|0004:0004|LINK OUT/NEW USERTEMP.PRN"
@@ -36,8 +39,13 @@ PLANTINGS=(
   "folder on the bulletin's way|0006:0001|CONFIG 'VIA\\BLT5' USERS.DAT >RANKLIST.CFG; LINK OUT/DIR VIA"
   "folder on the user file's way|0004:0002|CONFIG BLT5 'VIA\\USERS.DAT' >RANKLIST.CFG; LINK OUT VIA"
   "RANKLIST.CFG swapped|0002:0001|rm RANKLIST.CFG; CONFIG '..\\OUTSIDE\\FILE' USERS.DAT | OWNED RANKLIST.CFG"
-  "ranklist.cfg swapped|0002:0001|rm RANKLIST.CFG; CONFIG '..\\OUTSIDE\\FILE' USERS.DAT | OWNED ranklist.cfg"
+  "ranklist.cfg swapped|53 File not found 0002:0001|rm RANKLIST.CFG; CONFIG '..\\OUTSIDE\\FILE' USERS.DAT | OWNED ranklist.cfg"
   "RANKLIST.CFG to another|0002:0001|rm RANKLIST.CFG; LINK OUT/CFG RANKLIST.CFG"
+  "a folder of his on the bulletin's way|0006:0001|CONFIG 'VIA\\BLT5' USERS.DAT >RANKLIST.CFG; FOLDER VIA; LINK OUT/FILE VIA/BLT5"
+  "a folder of his on the user file's way|0004:0002|CONFIG BLT5 'VIA\\USERS.DAT' >RANKLIST.CFG; FOLDER VIA; LINK OUT/USERS.DAT VIA/USERS.DAT"
+  "a work file of his|0004:0004|OWNED USERTEMP.PRN </dev/null"
+  "a bulletin of his|0006:0001|OWNED BLT5 </dev/null"
+  "a user file of his|0004:0002|rm USERS.DAT; OWNED USERS.DAT <\"\$OUTSIDE/USERS.DAT\""
 )
 
 # CONFIG BULLETIN USERS: a configuration naming them, on standard output.
@@ -52,12 +60,19 @@ OWNED() {
   cat >"$1"
   chown "$PLANTER" "$1"
 }
+FOLDER() {
+  mkdir "$1"
+  chown "$PLANTER" "$1"
+}
 
 # state DIR: every file under DIR with its bytes' checksum, link target and owner.
 state() {
   (cd "$1" && find . -printf '%p %y %U %l\n' | sort &&
     find . -type f -exec sha256sum {} + | sort)
 }
+
+# owners_left_out STATE: the state without the owners (a run in another user's folder is his).
+owners_left_out() { sed -E 's/^([^ ]+ [^ ]+) [0-9]+ /\1 - /' <<<"$1"; }
 
 # try PLANTING MODE FOLDER_OWNER PLANTER: plants (the shell text) in a fresh board folder beside
 # a fresh OUTSIDE folder, runs ranklist as the runner; sets RC, BEFORE and AFTER
@@ -74,9 +89,13 @@ try() {
   cp "$BOARD/USERS.DAT" "$base/OUTSIDE/USERS.DAT"
   printf 'Outside\r\nSysop\r\n..\\OUTSIDE\\FILE\r\nUSERS.DAT\r\n' >"$base/OUTSIDE/CFG"
   OUTSIDE=$base/OUTSIDE
+  # The board's own files are its folder's owner's.
+  chown "$owner" "$B/USERS.DAT" "$B/RANKLIST.CFG"
   (cd "$B" && eval "$planting")
   chown "$owner" "$B"
   chmod "$mode" "$B"
+  # A run of root's in another user's folder acts as him (he may write outside as root may).
+  [ "$owner" = 0 ] || chown -R "$owner" "$OUTSIDE"
   BEFORE=$(state "$base/OUTSIDE")
   (cd "$B" && env PATH=/usr/bin:/bin "$REAL_BIN/ranklist" >"$base/out" 2>"$base/err" </dev/null)
   RC=$?
@@ -92,7 +111,35 @@ make_board "$S" --count 300 --seed 5 --title 'Trust Board'
 if [ "$(id -u)" != 0 ]; then
   scenario "links of another user"
   cannot_run "only root can make links and files that belong to another user"
-  finish
+  # Entries of another user's whose names match a path without regard to letter case are
+# passed over where the sysop's own match too: his "gen" folder (with a link inside) when
+# line 3 says "gen\BLT5" and the sysop's is GEN; his "users.dat" when line 4 says
+# "users.dat" and the sysop's is USERS.DAT. The run ranks the sysop's board into the
+# sysop's folder, as it does without them.
+PASSED_OVER=(
+  "gen\\BLT5|users.dat|mkdir GEN; FOLDER gen; LINK OUT/FILE gen/BLT5"
+  "BLT5|users.dat|: ; OWNED users.dat <\"$SCRATCH/forged.dat\""
+)
+"$BIN/mkusers" --count 300 --seed 9 "$SCRATCH/forged.dat" || fail "mkusers failed"
+for entry in "${PASSED_OVER[@]}"; do
+  IFS='|' read -r bulletin users planting <<<"$entry"
+  scenario "passed over: $planting"
+  try "CONFIG '$bulletin' '$users' >RANKLIST.CFG; ${planting%%;*}" 700 0 0
+  expect_status 0 "$RC"
+  bulletin_path=${bulletin//\\/\/}
+  bulletin_path=${bulletin_path/gen/GEN}
+  cp "$B/$bulletin_path" "$SCRATCH/want"
+  for folder in 777 1777 775; do
+    CURRENT="passed over, folder $folder: $planting"
+    try "CONFIG '$bulletin' '$users' >RANKLIST.CFG; $planting" "$folder" 0 "$OTHER"
+    expect_status 0 "$RC"
+    [ -z "$ERR" ] || fail "stderr: $ERR"
+    [ "$AFTER" = "$BEFORE" ] || fail "outside the board: $(diff <(echo "$BEFORE") <(echo "$AFTER") | head -5)"
+    expect_file_bytes "$B/$bulletin_path" "$SCRATCH/want"
+  done
+done
+
+finish
 fi
 
 for entry in "${PLANTINGS[@]}"; do
@@ -108,13 +155,24 @@ for entry in "${PLANTINGS[@]}"; do
   for folder in 777 1777 775; do
     CURRENT="$name, folder $folder, the other user's link"
     try "$planting" "$folder" 0 "$OTHER"
+    [ "$AFTER" = "$BEFORE" ] || fail "outside the board: $(diff <(echo "$BEFORE") <(echo "$AFTER") | head -5)"
+    if [ "$address" = 0 ]; then
+      expect_status 0 "$RC"
+      [ -z "$ERR" ] || fail "stderr: $ERR"
+      continue
+    elif [[ $address == *" "* ]]; then
+      read -r status message <<<"${address% *}"
+      expect_status "$status" "$RC"
+      [ "$REPORT" = "$message in module RANKLIST at address ${address##* }" ] || fail "report: $REPORT"
+      continue
+    fi
     expect_status 75 "$RC"
     [ "$REPORT" = "Path/File access error in module RANKLIST at address $address" ] ||
       fail "report: $REPORT"
-    [ "$AFTER" = "$BEFORE" ] || fail "outside the board: $(diff <(echo "$BEFORE") <(echo "$AFTER") | head -5)"
     case $ERR in
-      "ranklist: "*" is reached through the link $B/"*", which belongs to $OTHER_NAME: neither to this user nor to the owner of its folder, so the run does not follow it") ;;
-      "ranklist: RANKLIST.CFG ($B/"*") belongs to $OTHER_NAME: neither to this user nor to the owner of its folder, which others may write, so the run does not use it") ;;
+      "ranklist: "*" is reached through the link $B/"*", of "*"uid $OTHER"*", which belongs neither to this user nor to the owner of its folder, so the run does not follow it") ;;
+      "ranklist: "*" is reached through $B/"*", of "*"uid $OTHER"*", which belongs neither to this user nor to the owner of its folder, which others may write, so the run does not use it") ;;
+      "ranklist: "*", $B/"*", of "*"uid $OTHER"*", belongs neither to this user nor to the owner of its folder, which others may write, so the run does not use it") ;;
       *) fail "stderr: $ERR" ;;
     esac
   done
@@ -124,7 +182,8 @@ for entry in "${PLANTINGS[@]}"; do
     try "$planting" "$folder" "$owner" "$planter"
     expect_status "$want_rc" "$RC"
     [ "$REPORT" = "$want_report" ] || fail "report: $REPORT, expected $want_report"
-    [ "$AFTER" = "$want_after" ] || fail "outside the board differs from the reference run's"
+    [ "$(owners_left_out "$AFTER")" = "$(owners_left_out "$want_after")" ] ||
+      fail "outside the board differs from the reference run's"
   done
 done
 

@@ -267,14 +267,14 @@ done <<'CASES'
 --html nowhere/top.html --json www/top.json|76|0006:0009
 --html www/top.html --json nowhere/top.json|76|0006:000B
 --html www/top.html --json www|75|0006:000B
---html www/top.html --json full.json|61|0007:0001
+--html www/top.html --json full.json|68|0006:000B
 --html BLT5 --json www/top.json|55|0006:0008
 --html www/top.html --json BLT5C|55|0006:0008
 --html www/top.html --json USERS.DAT|55|0006:0008
 --html www/top.html --json RANKLIST.CFG|55|0006:0008
 --html www/top.html --json www/top.html|55|0006:0008
 --html www/top.html --json www/top.json --html-fragment nowhere/top.part|76|0006:000E
---html www/top.html --json www/top.json --html-fragment full.json|61|0007:0001
+--html www/top.html --json www/top.json --html-fragment full.json|68|0006:000E
 --html www/top.html --json www/top.json --html-fragment BLT5|55|0006:0008
 --html www/top.html --json www/top.json --html-fragment www/top.json|55|0006:0008
 CASES
@@ -303,7 +303,7 @@ else
     expect_status 75 "$RC"
     tail -1 "$S/out" | grep -q $'^Path/File access error in module RANKLIST at address 0006:0009\r$' ||
       fail "report: $(tail -1 "$S/out")"
-    grep -q '^ranklist: .* is reached through the link .*, which belongs to [^ ]*: neither to this user nor to the owner of its folder' "$S/err" ||
+    grep -q '^ranklist: .* is reached through the link .*, of user [^,]*, which belongs neither to this user nor to the owner of its folder' "$S/err" ||
       fail "stderr: $(cat "$S/err")"
     expect_bytes "$S/outside/target" 'not the page\n'
     [ ! -e "$S/BLT5" ] || fail "a bulletin was published"

@@ -66,8 +66,13 @@ if native_or_note; then
   board "$S/native"
   nrun "$S/native"
   for file in BLT5 BLT5C USERTEMP.PRN; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
-  expect_file_bytes "$S/win/out1" "$S/native/out"
-  expect_file_bytes "$S/win/out2" "$S/native/out"
+  # The run that had to wait says so once, before its screen.
+  { printf 'Waiting for another run in this folder to end (15 minutes at most)\r\n'
+    cat "$S/native/out"; } >"$S/native.waited"
+  for run in 1 2; do
+    cmp -s "$S/win/out$run" "$S/native/out" ||
+      expect_file_bytes "$S/win/out$run" "$S/native.waited"
+  done
 fi
 [ "$(ls -A "$S/win" | tr '\n' ' ')" = "BBS BLT5 BLT5C RANKLIST.CFG USERTEMP.PRN err1 err2 out1 out2 status1 status2 " ] ||
   fail "files: $(ls -A "$S/win")"

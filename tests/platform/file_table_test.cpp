@@ -19,6 +19,7 @@
 namespace ranklist::platform {
 namespace {
 
+using ranklist::testing::FileSizeLimit;
 using ranklist::testing::readFile;
 using ranklist::testing::ScratchDir;
 using ranklist::testing::writeFile;
@@ -95,10 +96,10 @@ TEST(FileTable, FreshOutputRemakesOnlyPlainFilesOfOurs) {
 }
 
 TEST(FileTable, FullDiskIsReportedAndTheNumberFreed) {
-  SKIP_WITHOUT_POSIX("/dev/full");
+  SKIP_WITHOUT_POSIX("a file size limit");
   ScratchDir dir;
-  std::filesystem::create_symlink("/dev/full", dir / "FULL");
   FileTable files(dir.path());
+  const FileSizeLimit full(3);
   files.openOutput(3, "FULL", Location{});
   files.write(3, "small", Location{});
   EXPECT_RUN_FAILURE(files.close(3, Location{}), FailureCode::kDiskFull);
@@ -429,11 +430,14 @@ TEST(FileTable, ALockWaitsForTheTableHoldingIt) {
   ScratchDir dir;
   writeFile(dir / "RANKLIST.CFG", "x");
   auto first = std::make_unique<FileTable>(dir.path());
-  first->holdLock("ranklist.cfg", Location{});
+  int firstTold = 0;
+  first->holdLock("ranklist.cfg", Location{}, [&] { ++firstTold; });
+  EXPECT_EQ(firstTold, 0);
   std::atomic<bool> secondHasIt = false;
+  std::atomic<int> secondTold = 0;
   std::thread second([&] {
     FileTable other(dir.path());
-    other.holdLock("RANKLIST.CFG", Location{});
+    other.holdLock("RANKLIST.CFG", Location{}, [&] { ++secondTold; });
     secondHasIt = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -441,9 +445,38 @@ TEST(FileTable, ALockWaitsForTheTableHoldingIt) {
   first.reset();
   second.join();
   EXPECT_TRUE(secondHasIt);
+  EXPECT_EQ(secondTold, 1);
   FileTable missing(dir.path());
   missing.holdLock("NOSUCH.CFG", Location{});
   EXPECT_EQ(readFile(dir / "RANKLIST.CFG"), "x");
+}
+
+// A lock another holds past the table's patience: the wait is told once, then "Permission
+// denied" with the holder in the lock's note, and nothing held.
+TEST(FileTable, ALockHeldPastThePatienceIsPermissionDeniedNamingTheHolder) {
+  class HeldElsewhere : public FillingHost {
+   public:
+    LockState lockExclusive(const std::string&, HostHandle&,
+                            std::chrono::milliseconds patience) override {
+      patiences.push_back(patience);
+      return LockState::kBusy;
+    }
+    std::string lockHolder(const std::string&) override { return "process 42 (hung)"; }
+    std::vector<std::chrono::milliseconds> patiences;
+  };
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "x");
+  auto owned = std::make_unique<HeldElsewhere>();
+  HeldElsewhere& host = *owned;
+  FileTable files(dir.path(), std::move(owned));
+  int told = 0;
+  EXPECT_RUN_FAILURE(files.holdLock("RANKLIST.CFG", Location{1, 2}, [&] { ++told; }),
+                     FailureCode::kPermissionDenied);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(host.patiences, (std::vector<std::chrono::milliseconds>{
+                                std::chrono::milliseconds::zero(), kLockPatience}));
+  ASSERT_EQ(files.fileNotes().size(), 1u);
+  EXPECT_EQ(files.fileNotes()[0].lockHolder, "process 42 (hung)");
 }
 
 TEST(FileTable, InputRefusals) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,18 @@ RankEntry entryOf(const User& user, int pass) {
   return RankEntry{field.substr(0, 20), rightJustified(counts[pass - 1], 5)};
 }
 
+// The top keys a scan that wrote the work file as it is now would give.
+users::ScanTops scannedTops(const TestRun& t) {
+  users::ScanTops tops;
+  const std::string bytes = readFile(t.path("USERTEMP.PRN"));
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = std::min(bytes.find("\r\n", start), bytes.size());
+    tops.add(std::string_view(bytes).substr(start, end - start));
+    start = end + 2;
+  }
+  return tops;
+}
+
 std::string echoOf(const RankEntry& entry) { return entry.nameText + entry.countText + "\n"; }
 
 // The tiny sorter of these tests: stable, greatest key first, the key taken
@@ -115,7 +128,7 @@ TEST(BuildRankings, TwentyUsersAreRankedThreeWays) {
     flushesAtCommand.push_back(t.sink.flushes);
     sortWorkFile(t.path("USERTEMP.PRN"), command);
   };
-  t.rankings = buildRankings(t.files, t.screen, t.commands);
+  t.rankings = buildRankings(t.files, t.screen, t.commands, scannedTops(t));
 
   EXPECT_EQ(t.commands.commands, kCommands);
   EXPECT_EQ(flushesAtCommand, (std::vector<int>{1, 2, 3}));
@@ -148,10 +161,10 @@ TEST(BuildRankings, TwentyUsersAreRankedThreeWays) {
 TEST(BuildRankings, AWorkFileAlreadyInOrderPassesWithoutASort) {
   TestRun t;
   std::vector<User> users = orderedUsers();
-  users.push_back({99999, 99999, 99999, "Line twenty-one is never read"});
+  users.push_back({1, 1, 1, "Line twenty-one is never read"});
   const std::string bytes = workFile(users);
   writeFile(t.path("USERTEMP.PRN"), bytes);
-  t.rankings = buildRankings(t.files, t.screen, t.commands);
+  t.rankings = buildRankings(t.files, t.screen, t.commands, scannedTops(t));
 
   EXPECT_EQ(t.commands.commands, kCommands);
   users.pop_back();
@@ -177,7 +190,7 @@ TEST(BuildRankings, WithoutASorterTheFirstPassRefusesTheScanOrder) {
   const std::string bytes = workFile(users);
   writeFile(t.path("USERTEMP.PRN"), bytes);
   try {
-    t.rankings = buildRankings(t.files, t.screen, t.commands);
+    t.rankings = buildRankings(t.files, t.screen, t.commands, scannedTops(t));
     ADD_FAILURE() << "expected Illegal function call";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
@@ -188,6 +201,88 @@ TEST(BuildRankings, WithoutASorterTheFirstPassRefusesTheScanOrder) {
   for (const User& user : users) echoes += echoOf(entryOf(user, 1));
   EXPECT_EQ(t.sink.log, echoes);
   EXPECT_EQ(readFile(t.path("USERTEMP.PRN")), bytes);
+}
+
+// Twenty lines in order are not enough: they must reach the greatest keys the scan wrote.
+// A sorter that sorts smallest first gives twenty equal keys in order where twenty users
+// share the smallest count; one that leaves out the top line gives the rest in order; no
+// sorter at all leaves twenty in order with a greater line after them. A sorter that puts a
+// line of its own above the top passes. Each refusal comes after the pass's echo lines.
+TEST(BuildRankings, ThePassMustReachTheScansTopKeys) {
+  std::vector<User> shared;
+  for (int i = 0; i < 40; ++i) {
+    if (i < 20) shared.push_back({0, 0, 0, "Quiet Caller " + std::to_string(i)});
+    if (i >= 20) shared.push_back({100 * i, 200 * i, 30 * i, "Busy Caller " + std::to_string(i)});
+  }
+  std::vector<User> ordered = orderedUsers();
+  ordered.push_back({9000, 32000, 900, "Caller Above All"});
+  const User own{9999, 9999, 9999, "Sysop Own Line"};
+  struct Case {
+    const char* what;
+    const std::vector<User>* board;
+    std::function<std::vector<std::string>(std::vector<std::string>)> sorter;  // on the lines
+    bool passes;
+  };
+  auto lines = [](const std::vector<User>& users) {
+    std::vector<std::string> out;
+    for (const User& user : users) out.push_back(workLine(user));
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"smallest first", &shared,
+       [](std::vector<std::string> l) {
+         std::stable_sort(l.begin(), l.end(), [](const std::string& a, const std::string& b) {
+           return a.substr(0, 5) < b.substr(0, 5);
+         });
+         return l;
+       },
+       false},
+      {"no sorter", &ordered, [](std::vector<std::string> l) { return l; }, false},
+      {"top line left out", &shared,
+       [](std::vector<std::string> l) {
+         std::stable_sort(l.begin(), l.end(), [](const std::string& a, const std::string& b) {
+           return a.substr(0, 5) > b.substr(0, 5);
+         });
+         l.erase(l.begin());
+         return l;
+       },
+       false},
+      {"a line of its own on top", &shared,
+       [&](std::vector<std::string> l) {
+         std::stable_sort(l.begin(), l.end(), [](const std::string& a, const std::string& b) {
+           return a.substr(0, 5) > b.substr(0, 5);
+         });
+         l.insert(l.begin(), workLine(own));
+         return l;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRun t;
+    writeFile(t.path("USERTEMP.PRN"), workFile(*c.board));
+    t.commands.action = [&](const std::string& command, Location) {
+      if (command != kCommands[0]) return sortWorkFile(t.path("USERTEMP.PRN"), command);
+      std::string sorted;
+      for (const std::string& line : c.sorter(lines(*c.board))) sorted += line;
+      writeFile(t.path("USERTEMP.PRN"), sorted);
+    };
+    const users::ScanTops tops = scannedTops(t);
+    if (c.passes) {
+      t.rankings = buildRankings(t.files, t.screen, t.commands, tops);
+      EXPECT_EQ(t.rankings[kTopCallers][0].nameText, entryOf(own, 1).nameText);
+      continue;
+    }
+    try {
+      t.rankings = buildRankings(t.files, t.screen, t.commands, tops);
+      ADD_FAILURE() << "expected Illegal function call";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);
+      EXPECT_EQ(failure.location(), loc::rankPass(1, loc::kPassCheck));
+    }
+    EXPECT_EQ(t.commands.commands.size(), 1u);
+    EXPECT_EQ(std::count(t.sink.log.begin(), t.sink.log.end(), '\n'), 20);
+  }
 }
 
 // The scan leaves the user file on 1 and the work file, still in its buffer,
@@ -219,7 +314,8 @@ TEST(BuildRankings, EachPassReopensTheFileItsSortLeft) {
     }
     writeFile(t.path("USERTEMP.PRN"), workFile(written[pass]));
   };
-  t.rankings = buildRankings(t.files, t.screen, t.commands);
+  // The sorter here writes lines of its own, below the scan's: no top keys to reach.
+  t.rankings = buildRankings(t.files, t.screen, t.commands, users::ScanTops{});
 
   const RankingTable* tables[] = {&t.rankings[ranking::kTopCallers],
                                   &t.rankings[ranking::kTopUploaders],
@@ -264,7 +360,7 @@ TEST(BuildRankings, ShortLinesGiveShortOrEmptyPieces) {
   for (const Case& c : cases) bytes += full.substr(0, c.length) + "\r\n";
   TestRun t;
   writeFile(t.path("USERTEMP.PRN"), bytes);
-  t.rankings = buildRankings(t.files, t.screen, t.commands);
+  t.rankings = buildRankings(t.files, t.screen, t.commands, scannedTops(t));
 
   for (std::size_t k = first; k < 20; ++k) {
     const Case& c = cases[k - first];
@@ -287,16 +383,18 @@ TEST(BuildRankings, ShortLinesGiveShortOrEmptyPieces) {
 TEST(BuildRankings, ControlBytesAreBlankedOnScreenButKeptInTheTable) {
   std::vector<User> users = orderedUsers();
   const std::string name = "\x1b[5mEve\x07\x7f\t\x01\xe9z";  // CP437 0xE9 is shown as it is
-  users[0] = {99999, 99999, 99999, name};  // first in every pass
+  users[0] = {99999, 99999, 99999, name};                    // first in every pass
   std::string bytes = workFile(users);
   bytes[2] = '\x1b';  // a control byte inside the calls columns
   TestRun t;
   writeFile(t.path("USERTEMP.PRN"), bytes);
-  t.rankings = buildRankings(t.files, t.screen, t.commands);
+  t.rankings = buildRankings(t.files, t.screen, t.commands, scannedTops(t));
 
   const std::string stored = name + std::string(20 - name.size(), ' ');
   EXPECT_EQ(t.rankings[ranking::kTopCallers][0].nameText, stored);
-  EXPECT_EQ(t.rankings[ranking::kTopCallers][0].countText, "99\x1b" "99");
+  EXPECT_EQ(t.rankings[ranking::kTopCallers][0].countText,
+            "99\x1b"
+            "99");
   EXPECT_EQ(t.rankings[ranking::kTopDownloaders][0].nameText, stored);
   const std::string shown = " [5mEve    \xe9z" + std::string(20 - name.size(), ' ');
   const std::size_t echoLength = 26;  // every echo line here: 20 + 5 + the line end
@@ -348,7 +446,7 @@ TEST(BuildRankings, ABrokenWorkFileStopsThePass) {
       }
     };
     try {
-      t.rankings = buildRankings(t.files, t.screen, t.commands);
+      t.rankings = buildRankings(t.files, t.screen, t.commands, scannedTops(t));
       ADD_FAILURE() << "expected " << messageText(c.code);
     } catch (const RunFailure& failure) {
       EXPECT_EQ(messageText(failure.code()), messageText(c.code));
@@ -390,12 +488,21 @@ TEST(SortOrder, FirstOutOfOrderComparesKeysAsTheSorterDoes) {
       {"byte 127 above byte 128", {"\x7f", "\x80"}, 1, 2},
       {"byte 128 above byte 255", {"    \x80", "    \xff"}, 1, 2},
       {"pass 2 reads columns 16-20",
-       {std::string(15, ' ') + "    2", std::string(15, '9') + "    1"}, 16, 0},
+       {std::string(15, ' ') + "    2", std::string(15, '9') + "    1"},
+       16,
+       0},
       {"pass 2 out of order",
-       {std::string(15, '9') + "    1", std::string(15, ' ') + "    2"}, 16, 2},
+       {std::string(15, '9') + "    1", std::string(15, ' ') + "    2"},
+       16,
+       2},
       {"pass 3 reads columns 30-34",
-       {std::string(29, '0') + "  300", std::string(29, '9') + "  200"}, 30, 0},
-      {"pass 3 key cut short", {std::string(29, ' ') + "  3", std::string(29, ' ') + "  30"}, 30, 2},
+       {std::string(29, '0') + "  300", std::string(29, '9') + "  200"},
+       30,
+       0},
+      {"pass 3 key cut short",
+       {std::string(29, ' ') + "  3", std::string(29, ' ') + "  30"},
+       30,
+       2},
       {"one line", {"    1"}, 1, 0},
   };
   for (std::size_t k = 1; k < descending.size(); ++k) {
@@ -425,7 +532,7 @@ TEST(BuildRankings, AnOutOfOrderPassStopsAfterItsEchoLines) {
       if (command == kCommands[pass - 1]) writeFile(t.path("USERTEMP.PRN"), workFile(swapped));
     };
     try {
-      t.rankings = buildRankings(t.files, t.screen, t.commands);
+      t.rankings = buildRankings(t.files, t.screen, t.commands, scannedTops(t));
       ADD_FAILURE() << "expected Illegal function call";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.code(), FailureCode::kIllegalFunctionCall);

@@ -18,6 +18,7 @@ namespace ranklist::users {
 namespace {
 
 using ranklist::testing::expectedWorkLine;
+using ranklist::testing::FileSizeLimit;
 using ranklist::testing::readFile;
 using ranklist::testing::rightJustified;
 using ranklist::testing::ScratchDir;
@@ -199,7 +200,7 @@ TEST(ScanUserFile, WorkFileThatIsTheConfigurationIsAlreadyOpen) {
 }
 
 TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
-  SKIP_WITHOUT_POSIX("/dev/full");
+  SKIP_WITHOUT_POSIX("a file size limit");
   struct Case {
     int records;
     bool atWrite;  // else the lines still fit the buffer and the close fails
@@ -207,10 +208,10 @@ TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
   for (const Case& c : {Case{1000, true}, Case{3, false}}) {
     SCOPED_TRACE(c.records);
     TestRun t;
-    std::filesystem::create_symlink("/dev/full", t.path("USERTEMP.PRN"));
     std::string users;
     for (int i = 0; i < c.records; ++i) users += userRecord("User " + std::to_string(i));
     writeFile(t.path("USERS.DAT"), users);
+    const FileSizeLimit full(100);  // less than three work lines
     t.config.userFilePath = "USERS.DAT";
     t.config.excludedName = "Sysop";
     if (c.atWrite) {

@@ -57,12 +57,13 @@ void spawnAndWait(const ProcessStart& start, Location location) {
 
   // glibc's posix_spawn reports a failed exec (missing, not executable, not
   // a program) as its result, so a processor that cannot start is seen here.
-  // We ignore SIGPIPE ourselves; the child gets the default action back.
+  // We ignore SIGPIPE and SIGXFSZ ourselves; the child gets the default actions back.
   posix_spawnattr_t attributes;
   ::posix_spawnattr_init(&attributes);
   sigset_t defaults;
   ::sigemptyset(&defaults);
   ::sigaddset(&defaults, SIGPIPE);
+  ::sigaddset(&defaults, SIGXFSZ);
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;

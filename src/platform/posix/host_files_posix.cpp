@@ -7,12 +7,18 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -33,15 +39,43 @@ constexpr off_t kLargeFile = off_t{4} << 20;
 int fdOf(HostHandle file) { return static_cast<int>(file.value); }
 HostHandle handleOf(int fd) { return HostHandle{fd}; }
 
+bool plainOrFolder(const struct stat& info) {
+  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
+// One open of `path` that never waits: O_NONBLOCK keeps it from waiting for a FIFO's other
+// end (a FIFO opened for writing with no reader is ENXIO already), and whatever opened that
+// is not a plain file or a folder (a FIFO, socket or device) is closed again at once: -1
+// with errno ENXIO. A folder passes, for the caller's own check. -1 with the host's errno
+// on any other failure.
+int openNoWait(const std::string& path, int flags) {
+  struct stat info;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !plainOrFolder(info)) {
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  return fd;
+}
+
 int openOrFail(const std::string& path, int flags, FailureCode missing, FailureCode fallback,
                Location location) {
-  for (;;) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno == EINTR) continue;
-    if (errno == ENOENT) throw RunFailure(missing, location);
-    throwErrno(errno, fallback, location);
-  }
+  const int fd = openNoWait(path, flags | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  if (errno == ENOENT) throw RunFailure(missing, location);
+  throwErrno(errno, fallback, location);
+}
+
+// The folder holding the host path `path`.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The user database's name of `uid`, else its number.
@@ -83,7 +117,7 @@ int remakePlainFile(const std::string& path, int& held) {
     return -1;
   }
   // A file we may not write must still refuse the run, as emptying it would.
-  const int previous = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int previous = openNoWait(path, O_WRONLY | O_CLOEXEC);
   if (previous < 0) return -1;
   if (::unlink(path.c_str()) != 0) {
     ::close(previous);
@@ -137,23 +171,15 @@ class PosixFiles : public HostFiles {
   }
 
   HostHandle openForRecords(const std::string& path, Location location) override {
-    int fd = -1;
     // The records are only read: asking the host not to note each read's access time saves a
     // little on every record. Only the file's owner may ask; anyone else reads it plainly.
-    int flags = O_RDONLY | O_CLOEXEC | O_NOATIME;
-    for (;;) {
-      fd = ::open(path.c_str(), flags);
-      if (fd >= 0) break;
-      if (errno == EINTR) continue;
-      if (errno == EPERM && (flags & O_NOATIME) != 0) {
-        flags &= ~O_NOATIME;
-        continue;
-      }
+    int fd = openNoWait(path, O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = openNoWait(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
       if (errno != ENOENT) throwErrno(errno, FailureCode::kPathFileAccessError, location);
       // Missing: create it empty, and read it like any other.
       fd = openOrFail(path, O_RDONLY | O_CREAT, FailureCode::kPathNotFound,
                       FailureCode::kPathFileAccessError, location);
-      break;
     }
     refuseFolder(fd, location);
     return handleOf(fd);
@@ -221,14 +247,35 @@ class PosixFiles : public HostFiles {
 
   void reserve(HostHandle file, std::uint64_t size, Location location) override {
     // Only a plain file has room to reserve; a device or a pipe takes what it is given.
+    const int fd = fdOf(file);
     struct stat info;
-    if (size == 0 || ::fstat(fdOf(file), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    int error;
-    do {
-      error = ::posix_fallocate(fdOf(file), 0, static_cast<off_t>(size));
-    } while (error == EINTR);
+    if (size == 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    // A file size limit refuses the text as a full disk would, before any old byte changes.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur) {
+      throwErrno(EFBIG, FailureCode::kPathFileAccessError, location);
+    }
+    // The room is taken beyond the file's end without moving it, so a reader sees the old
+    // text until it is overwritten. A host that cannot keep the size grows the file, which
+    // a reader sees as a tail of NUL bytes: the length is noted, and the file is cut back
+    // to it should the run fail or be stopped before the new text is in.
+    rememberReserved(fd, info.st_size);
+    reserved_.push_back({fd, info.st_size});
+    int error = 0;
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+      error = errno;
+      if (error != EINTR) break;
+      error = 0;
+    }
+    if (error == EOPNOTSUPP || error == ENOSYS) {
+      do {
+        error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+      } while (error == EINTR);
+    }
     // A file system that cannot reserve is written as before.
     if (error != 0 && error != EOPNOTSUPP && error != EINVAL && error != ENODEV) {
+      cutBack(fd);
       throwErrno(error, FailureCode::kPathFileAccessError, location);
     }
   }
@@ -243,6 +290,7 @@ class PosixFiles : public HostFiles {
     if (plain && ::ftruncate(fdOf(file), static_cast<off_t>(bytes.size())) != 0) {
       throwErrno(errno, FailureCode::kPathFileAccessError, location);
     }
+    forgetReservation(fdOf(file));
   }
 
   void removeLeftovers(const std::string& folder, std::string_view prefix,
@@ -259,14 +307,11 @@ class PosixFiles : public HostFiles {
     ::closedir(listing);
   }
 
-  bool trusted(const std::string& path, Trust what) override {
+  bool trusted(const std::string& path) override {
     struct stat found;
     if (::lstat(path.c_str(), &found) != 0) return true;  // nothing there to follow or read
-    if (what == Trust::kLinks && !S_ISLNK(found.st_mode)) return true;
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     struct stat holder;
-    if (::stat(folder.c_str(), &holder) != 0) return false;
+    if (::stat(folderOf(path).c_str(), &holder) != 0) return false;
     if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
     return found.st_uid == ::geteuid() || found.st_uid == holder.st_uid;
   }
@@ -279,23 +324,90 @@ class PosixFiles : public HostFiles {
     return OtherOwner{userName(found.st_uid), userName(::geteuid())};
   }
 
-  bool lockExclusive(const std::string& path, HostHandle& held) override {
-    // flock: the lock belongs to this open file description, goes with the last process
-    // holding it however that ends, and the file being open only for reading is enough.
-    // The descriptor is inherited by the commands we start (the one descriptor without
-    // close-on-exec), so a sorter outliving a killed run keeps the folder locked.
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int locked;
-    do {
-      locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      ::close(fd);
-      return false;
+  std::string ownerOf(const std::string& path) override {
+    struct stat found;
+    if (::lstat(path.c_str(), &found) != 0) return {};
+    const std::string uid = "uid " + std::to_string(found.st_uid);
+    struct passwd entry;
+    struct passwd* known = nullptr;
+    char text[4096];
+    if (::getpwuid_r(found.st_uid, &entry, text, sizeof text, &known) != 0 || known == nullptr) {
+      return uid;
     }
-    held = handleOf(fd);
-    return true;
+    return std::string("user ") + known->pw_name + " (" + uid + ")";
+  }
+
+  LockState lockExclusive(const std::string& path, HostHandle& held,
+                          std::chrono::milliseconds patience) override {
+    // The lock is the folder's, not the file's: an editor saves RANKLIST.CFG by renaming a
+    // new file over it, and two boards' nodes may rename their own into one folder, so a
+    // lock of the file would let a second run lock the new file while the first still
+    // runs. flock: the lock belongs to this open description, goes with the last process
+    // holding it however that ends, and a folder open only for reading is enough. The
+    // descriptor is inherited by the commands we start (the one without close-on-exec), so
+    // a sorter outliving a killed run keeps the folder locked.
+    const int file = openNoWait(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return LockState::kNone;
+    struct stat info;
+    const bool plain = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(file);
+    if (!plain) return LockState::kNone;
+    const std::string folder = folderOf(path);
+    // Asked again and again rather than waited for in one call, so the wait has an end.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::milliseconds(5);
+    for (;;) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0) return LockState::kNone;
+      int locked;
+      do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      } while (locked != 0 && errno == EINTR);
+      const int error = errno;
+      if (locked == 0) {
+        // Still the folder of that name (not one renamed away meanwhile): else again.
+        struct stat now, named;
+        if (::fstat(fd, &now) == 0 && ::stat(folder.c_str(), &named) == 0 &&
+            now.st_dev == named.st_dev && now.st_ino == named.st_ino) {
+          held = handleOf(fd);
+          return LockState::kHeld;
+        }
+        ::close(fd);
+        continue;
+      }
+      ::close(fd);
+      const auto now = std::chrono::steady_clock::now();
+      if (error != EWOULDBLOCK) return LockState::kNone;
+      if (now >= deadline) return LockState::kBusy;
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    }
+  }
+
+  std::string lockHolder(const std::string& path) override {
+    // /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the file as
+    // major:minor (hex) and inode; a waiter's line has "->" after the number.
+    struct stat info;
+    if (::stat(folderOf(path).c_str(), &info) != 0) return {};
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+      std::istringstream fields(line);
+      std::string number, kind, mode, access, pid, where;
+      fields >> number >> kind;
+      if (kind != "FLOCK") continue;
+      fields >> mode >> access >> pid >> where;
+      if (where != file) continue;
+      std::ifstream comm("/proc/" + pid + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+    }
+    return {};
   }
 
   std::size_t read(HostHandle file, char* buffer, std::size_t size, Location location) override {
@@ -338,12 +450,16 @@ class PosixFiles : public HostFiles {
   }
 
   void close(HostHandle file, Location location) override {
+    forgetReservation(fdOf(file));
     if (::close(fdOf(file)) != 0 && errno != EINTR) {
       throwErrno(errno, FailureCode::kPathFileAccessError, location);
     }
   }
 
-  void release(HostHandle file) override { letGo(fdOf(file)); }
+  void release(HostHandle file) override {
+    cutBack(fdOf(file));
+    letGo(fdOf(file));
+  }
 
   std::optional<std::vector<std::string>> listFolder(const std::string& path,
                                                      Location location) override {
@@ -367,6 +483,7 @@ class PosixFiles : public HostFiles {
     HostEntry found;
     struct stat info;
     found.named = ::lstat(path.c_str(), &info) == 0;
+    found.link = found.named && S_ISLNK(info.st_mode);
     if (found.named && ::stat(path.c_str(), &info) == 0) {
       found.exists = true;
       found.folder = S_ISDIR(info.st_mode);
@@ -396,6 +513,26 @@ class PosixFiles : public HostFiles {
   }
 
  private:
+  struct Reservation {
+    int fd;
+    off_t length;  // before the room was reserved
+  };
+
+  // A file whose room was reserved but that did not get its new text goes back to its old
+  // length, which also gives back the room (nothing happens for any other file).
+  void cutBack(int fd) {
+    for (const Reservation& reservation : reserved_) {
+      if (reservation.fd != fd) continue;
+      [[maybe_unused]] const int cut = ::ftruncate(fd, reservation.length);
+    }
+    forgetReservation(fd);
+  }
+
+  void forgetReservation(int fd) {
+    std::erase_if(reserved_, [fd](const Reservation& r) { return r.fd == fd; });
+    forgetReserved(fd);
+  }
+
   // Closes a file that was read or replaced, whose close cannot fail. The last close of a
   // large file that nothing names any more makes the host free its pages (and its disk
   // blocks), tens of milliseconds for a large board's work file, so such a file is closed
@@ -415,11 +552,17 @@ class PosixFiles : public HostFiles {
     }
   }
 
-  std::jthread letGoThread_;  // joined before the next one starts and with the host
+  std::vector<Reservation> reserved_;  // in-place files reserved and not yet overwritten
+  std::jthread letGoThread_;           // joined before the next one starts and with the host
 };
 
 }  // namespace
 
-std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<PosixFiles>(); }
+std::unique_ptr<HostFiles> makeHostFiles() {
+  // A file size limit fails the write with EFBIG ("Disk full") instead of ending the
+  // process by SIGXFSZ with no report and half-written files left.
+  ::signal(SIGXFSZ, SIG_IGN);
+  return std::make_unique<PosixFiles>();
+}
 
 }  // namespace ranklist::platform

@@ -22,12 +22,23 @@ struct Slot {
 };
 
 Slot slots[kSlots];
+
+struct Reserved {
+  volatile std::sig_atomic_t used = 0;
+  int fd = -1;
+  off_t length = 0;
+};
+Reserved reserved[kSlots];
 constexpr std::array<int, 4> kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 bool installed = false;
 
 extern "C" void removeBesideAndStop(int signal) {
   for (Slot& slot : slots) {
     if (slot.used != 0) ::unlink(slot.path);
+  }
+  for (Reserved& file : reserved) {
+    if (file.used != 0) [[maybe_unused]]
+      const int cut = ::ftruncate(file.fd, file.length);
   }
   // The default action, so the run's parent sees it ended by this signal.
   struct sigaction plain = {};
@@ -61,6 +72,24 @@ void rememberBeside(const std::string& path) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.used = 1;  // only now may the handler read the name
     return;
+  }
+}
+
+void rememberReserved(int fd, long long length) {
+  if (!installed) installHandlers();
+  for (Reserved& file : reserved) {
+    if (file.used != 0) continue;
+    file.fd = fd;
+    file.length = static_cast<off_t>(length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    file.used = 1;
+    return;
+  }
+}
+
+void forgetReserved(int fd) {
+  for (Reserved& file : reserved) {
+    if (file.used != 0 && file.fd == fd) file.used = 0;
   }
 }
 

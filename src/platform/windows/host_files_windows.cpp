@@ -17,7 +17,6 @@
 #include "platform/leftover_name.h"
 #include "platform/letter_case.h"
 #include "platform/windows/host_errors_windows.h"
-#include "platform/windows/host_files_windows.h"
 #include "platform/windows/reserved_names.h"
 #include "platform/windows/stop_cleanup_windows.h"
 #include "platform/windows/trust_windows.h"
@@ -245,7 +244,6 @@ bool processRuns(DWORD id) {
 
 class WindowsFiles : public HostFiles {
  public:
-  explicit WindowsFiles(std::chrono::milliseconds lockWait) : lockWait_(lockWait) {}
 
   HostHandle openForReading(const std::string& path, Location location) override {
     return hostHandle(openOrFail(path, GENERIC_READ, OPEN_EXISTING, FailureCode::kFileNotFound,
@@ -441,39 +439,48 @@ class WindowsFiles : public HostFiles {
 
   // LockFileEx on a byte range far past the end of the file: readers and writers of its bytes
   // never meet it, and the lock goes with the handle or the process. The handle is not
-  // inherited by the commands we start. The lock is asked for without waiting and asked
-  // again, each time of the file the name leads to then (an editor's save puts a new file
-  // under the name, and a lock on the old one holds nobody back), until it is taken and the
-  // name still leads to the file locked; a holder that keeps it past the bound (a hung node,
-  // or another user who may only read the file) stops the run with "Permission denied".
-  bool lockExclusive(const std::string& path, HostHandle& held) override {
-    const std::wstring name = wideFromCp437(path);
-    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(lockWait_.count());
-    DWORD pause = 10;
+  // inherited by the commands we start.
+  LockState lockExclusive(const std::string& path, HostHandle& held,
+                          std::chrono::milliseconds patience) override {
+    // Asked again and again rather than waited for in one call, so the wait has an end.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    DWORD pause = 5;
     for (;;) {
-      const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file == INVALID_HANDLE_VALUE) return false;
+      const HANDLE file = ::CreateFileW(wideFromCp437(path).c_str(), GENERIC_READ, kShareAll,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return LockState::kNone;
       OVERLAPPED range = {};
       range.Offset = 0;
       range.OffsetHigh = kLockOffsetHigh;
       if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                        &range)) {
-        if (sameFile(file, name)) {
+        // An editor's save renames a new file over the old one: a lock of a file that no
+        // longer has the name locks nothing that the next run takes, so it is taken anew.
+        BY_HANDLE_FILE_INFORMATION info;
+        const HostEntry named = entry(path);
+        if (::GetFileInformationByHandle(file, &info) && named.exists &&
+            named.volume == info.dwVolumeSerialNumber &&
+            named.index ==
+                ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
           held = hostHandle(file);
-          return true;
+          return LockState::kHeld;
         }
-        ::CloseHandle(file);  // the lock goes with it; the new file's is asked for at once
+        ::CloseHandle(file);
         continue;
       }
       const DWORD error = ::GetLastError();
       ::CloseHandle(file);
-      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return false;
-      if (::GetTickCount64() >= deadline) throw RunFailure(FailureCode::kPermissionDenied, {});
-      ::Sleep(pause);
-      pause = std::min<DWORD>(pause * 2, 500);
+      const auto now = std::chrono::steady_clock::now();
+      if (error != ERROR_LOCK_VIOLATION) return LockState::kNone;
+      if (now >= deadline) return LockState::kBusy;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+      ::Sleep(static_cast<DWORD>(std::min<long long>(pause, left.count() + 1)));
+      pause = std::min<DWORD>(pause * 2, 200);
     }
   }
+
+  // The host does not say who holds a range lock.
+  std::string lockHolder(const std::string&) override { return {}; }
 
   void close(HostHandle file, Location location) override {
     if (!::CloseHandle(handleOf(file))) {
@@ -657,9 +664,11 @@ class WindowsFiles : public HostFiles {
   }
 
   // From the security descriptors (platform/windows/trust_windows.h).
-  bool trusted(const std::string& path, Trust what) override {
-    return trustedOnWindows(wideFromCp437(path), what == Trust::kEveryEntry);
+  bool trusted(const std::string& path) override {
+    return trustedOnWindows(wideFromCp437(path), true);
   }
+
+  std::string ownerOf(const std::string&) override { return {}; }
 
   // The owner of a refused file is not named on Windows: the diagnosis says only that it is
   // refused.
@@ -687,16 +696,11 @@ class WindowsFiles : public HostFiles {
     return settled;
   }
 
-  std::chrono::milliseconds lockWait_;
   std::vector<InPlace> inPlace_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostFiles> makeHostFiles() { return makeWindowsFiles(kLockWait); }
-
-std::unique_ptr<HostFiles> makeWindowsFiles(std::chrono::milliseconds lockWait) {
-  return std::make_unique<WindowsFiles>(lockWait);
-}
+std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<WindowsFiles>(); }
 
 }  // namespace ranklist::platform

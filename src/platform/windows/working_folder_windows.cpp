@@ -40,6 +40,9 @@ std::optional<std::string> enterFolder(const std::string& path) {
   return reasonText(path.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError());
 }
 
+// A Windows run keeps the identity it was started with.
+std::optional<std::string> actAsFolderOwner() { return std::nullopt; }
+
 std::string hostPathText(const std::string& path) {
   std::string text = path;
   for (char& byte : text) {

@@ -15,7 +15,6 @@
 
 #include "platform/host_files.h"
 #include "platform/host_path.h"
-#include "platform/windows/host_files_windows.h"
 #include "test_support.h"
 
 namespace ranklist::platform {
@@ -241,13 +240,14 @@ TEST(WindowsHostFiles, LeftoversOfEndedProcessesAreRemoved) {
 }
 
 // The folder lock is a byte far past the end: the file's readers and writers never meet it,
-// and a second lock waits until the first is let go of.
+// and a second lock waits until the first is let go of, or until its patience ends.
 TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) {
   ScratchDir dir;
   writeFile(dir / "RANKLIST.CFG", "Board\r\n");
   auto host = makeHostFiles();
   HostHandle first;
-  ASSERT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", first));
+  const std::chrono::minutes patience(1);
+  ASSERT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", first, patience), LockState::kHeld);
   const HostHandle reader = host->openForReading(dir / "RANKLIST.CFG", kHere);
   char bytes[16];
   EXPECT_EQ(host->read(reader, bytes, sizeof bytes, kHere), 7u);
@@ -255,17 +255,20 @@ TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) 
   std::atomic<bool> taken = false;
   std::thread second([&] {
     HostHandle held;
-    EXPECT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", held));
+    EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", held, patience), LockState::kHeld);
     taken = true;
     host->release(held);
   });
   ::Sleep(300);
   EXPECT_FALSE(taken.load());
+  HostHandle waited;
+  EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", waited, std::chrono::milliseconds(100)),
+            LockState::kBusy);
   host->release(first);
   second.join();
   EXPECT_TRUE(taken.load());
   HostHandle none;
-  EXPECT_FALSE(host->lockExclusive(dir / "MISSING", none));
+  EXPECT_EQ(host->lockExclusive(dir / "MISSING", none, patience), LockState::kNone);
 }
 
 // A file beside whose old file a node holds open (with delete sharing, which wine still
@@ -305,25 +308,23 @@ TEST(WindowsHostFiles, AFileANodeHoldsIsSettledInPlaceAndCutBackWhenDiscarded) {
   }
 }
 
-// The wait for a lock that another holder keeps is bounded: past it, "Permission denied",
-// and no lock is held.
-TEST(WindowsHostFiles, ALockHeldPastTheBoundIsPermissionDenied) {
+// The wait for a lock that another holder keeps is bounded: past it the lock is busy, and
+// none is held.
+TEST(WindowsHostFiles, ALockHeldPastTheBoundIsBusy) {
   ScratchDir dir;
   writeFile(dir / "RANKLIST.CFG", "Board\r\n");
-  auto host = makeWindowsFiles(std::chrono::milliseconds(400));
+  auto host = makeHostFiles();
   HostHandle first;
-  ASSERT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", first));
+  ASSERT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", first, std::chrono::milliseconds(0)),
+            LockState::kHeld);
   const ULONGLONG start = ::GetTickCount64();
   HostHandle second;
-  try {
-    host->lockExclusive(dir / "RANKLIST.CFG", second);
-    ADD_FAILURE() << "a second lock was taken";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
-  }
+  EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", second, std::chrono::milliseconds(400)),
+            LockState::kBusy);
   EXPECT_GE(::GetTickCount64() - start, 390u);
   host->release(first);
-  EXPECT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", second));
+  EXPECT_EQ(host->lockExclusive(dir / "RANKLIST.CFG", second, std::chrono::milliseconds(0)),
+            LockState::kHeld);
   host->release(second);
 }
 

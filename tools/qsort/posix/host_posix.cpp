@@ -212,25 +212,37 @@ void pushSteps(std::vector<Step>& steps, const std::string& text, bool fromFile)
 }
 
 // The entry of `folder` that the lookup rule takes for `name` in other letters, if any.
+// The trust rule: in a folder that anyone but its owner may write, an entry (a link, a
+// folder, the file) is used only when it belongs to the user running the sort or to the
+// folder's owner, so a user who may only write into the board's folder can neither point
+// FILE at a file elsewhere nor hand the sort his own (the rule Linux applies to links in
+// sticky folders, here to every entry in every such folder).
+bool entryTrusted(const std::string& folder, const struct stat& entry) {
+  struct stat holder;
+  if (::stat(folder.c_str(), &holder) != 0) fail("", errno);
+  if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return entry.st_uid == ::geteuid() || entry.st_uid == holder.st_uid;
+}
+
+// The entry of `folder` that the letter-case rule picks for `name`, among those the trust
+// rule lets the sort use (a planted one is passed over).
 const std::string* entryInOtherLetters(const std::string& folder, const std::string& name) {
   thread_local std::vector<std::string> entries;
   entries.clear();
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
-  while (const dirent* entry = ::readdir(dir)) entries.emplace_back(entry->d_name);
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string found = entry->d_name;
+    struct stat info;
+    if (found.size() != name.size() ||
+        ::lstat((folder == "/" ? "/" : folder + "/").append(found).c_str(), &info) != 0 ||
+        !entryTrusted(folder, info)) {
+      continue;
+    }
+    entries.push_back(std::move(found));
+  }
   ::closedir(dir);
   return matchingEntry(name, entries);
-}
-
-// The trust rule for links: in a folder that anyone but its owner may write, a link is
-// followed only when it belongs to the user running the sort or to the folder's owner, so a
-// user who may only write into the board's folder cannot point FILE at a file elsewhere (the
-// rule Linux applies to sticky folders, here in every such folder).
-bool linkTrusted(const std::string& folder, const struct stat& link) {
-  struct stat holder;
-  if (::stat(folder.c_str(), &holder) != 0) fail("", errno);
-  if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-  return link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
 }
 
 // What the link at `path` holds.
@@ -334,11 +346,14 @@ std::string findFile(const std::string& path) {
       }
       if (::lstat(next.c_str(), &info) != 0) fail("", errno);
     }
+    if (S_ISLNK(info.st_mode) && !entryTrusted(folder, info)) {
+      throw IoError{"not following " + next + ", a link of another user in a folder others may write"};
+    }
+    if (!entryTrusted(folder, info)) {
+      throw IoError{"not using " + next + ", another user's in a folder others may write"};
+    }
     if (S_ISLNK(info.st_mode)) {
       if (++links > kMaxLinks) fail("", ELOOP);
-      if (!linkTrusted(folder, info)) {
-        throw IoError{"not following " + next + ", a link of another user in a folder others may write"};
-      }
       pushSteps(steps, linkTarget(next, info), false);
       continue;
     }
@@ -373,8 +388,9 @@ void ReleaseContents::operator()(char* bytes) const {
 }
 
 FileContents readWholeFile(const std::string& path, unsigned threads) {
-  // The path from findFile names no link; one put there since is not followed.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // The path from findFile names no link; one put there since is not followed. A FIFO must
+  // not hold the sort waiting for a writer: opened without waiting, refused as not regular.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) fail("", errno);
   FileContents contents;
   try {
