@@ -21,7 +21,7 @@ void TopKeys::add(std::string_view line) {
     keys_[at] = keys_[at - 1];
     --at;
   }
-  std::memcpy(keys_[at].bytes.data(), key.data(), key.size());
+  if (!key.empty()) std::memcpy(keys_[at].bytes.data(), key.data(), key.size());
   keys_[at].size = static_cast<std::uint8_t>(key.size());
   size_ = std::min(size_ + 1, kTopKeysKept);
 }

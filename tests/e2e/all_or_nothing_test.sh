@@ -102,7 +102,10 @@ expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"
 # opened in place, after the plain bulletin's file beside it is made.
 slowed_colour() {
   printf 'old colour\r\n' >"$1/COLOUR" && rm -f "$1/BLT5C" && ln "$1/COLOUR" "$1/BLT5C"
-  SLOWED=(strace -f -qq -o /dev/null -P "$1/BLT5C" -e trace=openat
+  # LeakSanitizer cannot stop a traced process to look for leaks: a sanitized build's traced
+  # runs go without that one check.
+  SLOWED=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    strace -f -qq -o /dev/null -P "$1/BLT5C" -e trace=openat
     -e inject=openat:delay_enter=$(($2 * 1000000)))
 }
 
@@ -195,7 +198,8 @@ if [ "$1" = full ]; then
 else
   # The colour bulletin's reservation is held up (the plain one's is made by then) and
   # the run is stopped meanwhile.
-  env PATH=/usr/bin:/bin strace -f -qq -o trace -P small/COLOUR -e trace=fallocate \
+  env PATH=/usr/bin:/bin ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -qq -o trace -P small/COLOUR -e trace=fallocate \
     -e inject=fallocate:delay_exit=5000000 "$3" >out 2>err </dev/null &
   tracer=$!
   for _ in $(seq 12000); do grep -q fallocate trace 2>/dev/null && break; sleep 0.01; done

@@ -135,12 +135,20 @@ on_terminal() {
 # expect_valid_data FILE: the data (--json) validates against the schema in the tree
 # (docs/ranklist.schema.json), by python3's jsonschema.
 DATA_SCHEMA="$E2E_DIR/../../docs/ranklist.schema.json"
+# The python3 on PATH may be another installation than Debian's (a pyenv, say), without it.
+SCHEMA_PYTHON=""
+for python in python3 /usr/bin/python3; do
+  if "$python" -c 'import jsonschema' 2>/dev/null; then
+    SCHEMA_PYTHON=$python
+    break
+  fi
+done
 expect_valid_data() {
-  if ! python3 -c 'import jsonschema' 2>/dev/null; then
+  if [ -z "$SCHEMA_PYTHON" ]; then
     cannot_run "python3's jsonschema is missing (Debian: python3-jsonschema)"
     return
   fi
-  python3 - "$DATA_SCHEMA" "$1" >"$SCRATCH/schema.out" 2>&1 <<'PY' || fail "$1 does not validate: $(tail -3 "$SCRATCH/schema.out")"
+  "$SCHEMA_PYTHON" - "$DATA_SCHEMA" "$1" >"$SCRATCH/schema.out" 2>&1 <<'PY' || fail "$1 does not validate: $(tail -3 "$SCRATCH/schema.out")"
 import json, sys, jsonschema
 schema = json.load(open(sys.argv[1]))
 jsonschema.Draft202012Validator.check_schema(schema)

@@ -6,6 +6,10 @@
 # with "Permission denied" before it opens anything.
 source "$(dirname "$0")/lib.sh" "$1"
 unset COMSPEC
+# A process that has changed its identity may not be traced, not even by itself, which is how
+# LeakSanitizer stops a process to look for leaks at its end: in the sanitized build the runs
+# here keep the other checks and go without that one.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 if [ "$(id -u)" != 0 ]; then
   scenario "root in another user's board folder"
