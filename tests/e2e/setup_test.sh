@@ -31,7 +31,7 @@ exit "${FAKE_MAKE_STATUS:-0}"
 STUB
 chmod 755 "$STUBS"/*
 
-ALL="make cmake g++ libgtest-dev libgmock-dev tmux"
+ALL="make cmake g++ libgtest-dev libgmock-dev tmux strace python3-jsonschema"
 
 # setup UID INSTALLED ARGS...: runs the script from another folder, keeping
 # stdout, stderr and the recorded calls in $S/out, $S/err and $S/calls.
@@ -52,7 +52,7 @@ expect_bytes "$S/err" '%s\n' "setup: these Debian packages are missing: make cma
 expect_bytes "$S/calls" ''
 setup 1000 "make g++ libgmock-dev" test
 expect_status 1 $?
-expect_bytes "$S/out" 'apt-get update && apt-get install cmake libgtest-dev tmux\n'
+expect_bytes "$S/out" 'apt-get update && apt-get install cmake libgtest-dev tmux strace python3-jsonschema\n'
 expect_bytes "$S/calls" ''
 
 scenario "the README's install line is the whole list"
@@ -86,7 +86,7 @@ scenario "root: installs what is missing, then runs make"
 setup 0 "make g++ libgmock-dev" test
 expect_status 0 $?
 expect_bytes "$S/calls" '%s\n' "apt-get update -q" \
-  "apt-get install -y -q --no-install-recommends cmake libgtest-dev tmux" "make test"
+  "apt-get install -y -q --no-install-recommends cmake libgtest-dev tmux strace python3-jsonschema" "make test"
 setup 0 "" demo
 expect_status 0 $?
 expect_bytes "$S/calls" '%s\n' "apt-get update -q" \
