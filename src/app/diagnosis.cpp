@@ -42,6 +42,7 @@ Operation operationAt(Location at) {
   const Subject colour{"the colour bulletin", 3, kBulletinColourName};
   const Subject page{"the page (--html)", 0, kPageOpen};
   const Subject data{"the data (--json)", 0, kDataOpen};
+  const Subject history{"the history file of --history", 0, kHistoryRead};
   switch (at.step) {
     case 1:
       return {"freeing file number 1 at the start", {}};
@@ -88,6 +89,13 @@ Operation operationAt(Location at) {
       if (at == kPageWrite) return {"writing", page};
       if (at == kDataOpen) return {"opening", data};
       if (at == kDataWrite) return {"writing", data};
+      if (at == kHistoryRead) return {"reading", history};
+      if (at == kHistoryCheck) return {"reading", history};
+      if (at == kHistorySameFile) {
+        return {"checking that --history names no bulletin, input, page or data", {}};
+      }
+      if (at == kHistoryOpen) return {"opening", {history.role, 0, kHistoryOpen}};
+      if (at == kHistoryWrite) return {"writing", {history.role, 0, kHistoryOpen}};
       return {"writing", {colour.role, 3, kBulletinOpenColour}};
     case 7:
       return {"writing out the bulletins at the final close", {}};
@@ -193,6 +201,12 @@ class Diagnosis {
       return describe(subject) +
              " belongs neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
+    }
+    if (at == loc::kHistoryCheck) {
+      return describe(subject) + " cannot be used: " + notes_.historyProblem +
+             "; the old history and bulletins are kept as they were. To start a new history, "
+             "move the file aside (or name another with --history); a copy from a backup, or "
+             "the newer ranklist that wrote it, keeps the old one";
     }
     if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
       return "there is no RANKLIST.CFG in " + platform::hostPathText(currentDirectory_) +

@@ -19,6 +19,12 @@ namespace {
 constexpr int kInternalFault = 255;
 constexpr int kUsageError = 2;
 
+std::optional<ranklist::history::HistoryRequest> historyRequest(
+    const ranklist::app::Options& options) {
+  if (!options.historyPath) return std::nullopt;
+  return ranklist::history::HistoryRequest{*options.historyPath, options.periodDays};
+}
+
 void writeError(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
@@ -49,8 +55,7 @@ int main(int argc, char** argv) {
   RunNotes notes;
   try {
     app::runBulletinGenerator(files, screen, *host.clock, *host.commands,
-                              {options.htmlPath, options.jsonPath},
-                              notes);
+                              {options.htmlPath, options.jsonPath}, historyRequest(options), notes);
   } catch (const RunFailure& failure) {
     return app::failStop(failure, files, screen, *host.stopOutput,
                          app::diagnosis(failure, notes, files));

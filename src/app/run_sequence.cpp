@@ -11,17 +11,37 @@ namespace ranklist::app {
 
 void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
                           platform::Clock& clock, platform::CommandRunner& commands,
-                          const bulletin::ExtraFiles& extra, RunNotes& notes) {
+                          const bulletin::ExtraFiles& extra,
+                          const std::optional<history::HistoryRequest>& history, RunNotes& notes) {
   // Runs in one folder never overlap: each holds the configuration file's lock, which no
   // reader notices, for its whole length; a second run waits here, then runs.
   files.holdLock(config::kConfigFileName, loc::kStartClose);
   files.close(1, loc::kStartClose);
   const config::Configuration config = config::loadConfiguration(files, notes);
   showBanner(screen);
-  users::scanUserFile(files, config, notes);
+  history::Snapshot tonight;
+  users::QualifyingRecord keep;
+  if (history) {
+    keep = [&tonight](std::uint64_t index, const users::UserRecord& record) {
+      tonight.users.push_back(history::snapshotUserOf(index, record));
+    };
+  }
+  users::scanUserFile(files, config, notes, keep);
   const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
   const platform::Date date = bulletin::writeBulletin(files, screen, clock, config, rankings);
-  bulletin::writePageAndData(files, extra, config, rankings, date);
+  std::optional<history::NightHistory> night;
+  if (history) {
+    tonight.date = date;
+    night = history::readNightHistory(files, *history, tonight, rankings, notes);
+  }
+  bulletin::writePageAndData(files, extra, config, rankings, date, night ? &*night : nullptr);
+  if (history) {
+    std::vector<std::string> others;
+    for (const auto& path : {extra.pagePath, extra.dataPath}) {
+      if (path) others.push_back(*path);
+    }
+    history::writeNightHistory(files, *history, config, others, *night);
+  }
   files.closeAll(loc::kEndCloseAll);
 }
 

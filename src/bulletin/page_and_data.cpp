@@ -46,7 +46,7 @@ void writeWhole(platform::FileTable& files, const std::string& path, const std::
 
 void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                       const config::Configuration& config, const ranking::Rankings& rankings,
-                      platform::Date date) {
+                      platform::Date date, const history::NightHistory* night) {
   if (!extra.pagePath && !extra.dataPath) return;
   refuseClashes(files, extra, config);
   if (extra.pagePath) {
@@ -54,8 +54,8 @@ void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                loc::kPageOpen, loc::kPageWrite);
   }
   if (extra.dataPath) {
-    writeWhole(files, *extra.dataPath, jsonData(config.boardTitle, date, rankings), loc::kDataOpen,
-               loc::kDataWrite);
+    writeWhole(files, *extra.dataPath, jsonData(config.boardTitle, date, rankings, night),
+               loc::kDataOpen, loc::kDataWrite);
   }
 }
 

@@ -47,6 +47,7 @@ struct PeriodEntry {
 
 // The greatest gains of tonight's users since `base`.
 struct PeriodRankings {
+  int days = 0;                                    // the period asked for
   std::optional<platform::Date> since;             // the base's date; none where there was no base
   std::array<std::vector<PeriodEntry>, 3> tables;  // up to kRankedEntries each
 };

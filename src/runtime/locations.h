@@ -58,6 +58,12 @@ inline constexpr Location kPageOpen{6, 9};
 inline constexpr Location kPageWrite{6, 0xA};
 inline constexpr Location kDataOpen{6, 0xB};
 inline constexpr Location kDataWrite{6, 0xC};
+// The history (--history), after the page and the data.
+inline constexpr Location kHistoryRead{6, 0xD};
+inline constexpr Location kHistoryCheck{6, 0xE};
+inline constexpr Location kHistorySameFile{6, 0xF};
+inline constexpr Location kHistoryOpen{6, 0x10};
+inline constexpr Location kHistoryWrite{6, 0x11};
 
 // Step 7: the closing close-all, which completes the bulletin files.
 inline constexpr Location kEndCloseAll{7, 1};

@@ -19,6 +19,8 @@ struct RunNotes {
   bool userFileCounted = false;
   std::uint64_t userRecords = 0;
   std::uint64_t qualifyingUsers = 0;
+  // The history (--history): why the file read is not a history this run can use.
+  std::string historyProblem;
 };
 
 }  // namespace ranklist

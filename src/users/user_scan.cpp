@@ -19,8 +19,8 @@ constexpr std::size_t kLineReserve = 2 * kWorkLineLength;
 
 }  // namespace
 
-void scanUserFile(platform::FileTable& files, const config::Configuration& config,
-                  RunNotes& notes) {
+void scanUserFile(platform::FileTable& files, const config::Configuration& config, RunNotes& notes,
+                  const QualifyingRecord& eachQualifying) {
   files.close(1, loc::kScanClose);
   files.openRecords(1, config.userFilePath, loc::kScanOpenUserFile);
   // Taken once: records appended by the board during the scan are not read.
@@ -48,6 +48,7 @@ void scanUserFile(platform::FileTable& files, const config::Configuration& confi
     line.clear();
     appendWorkLine(line, record);
     files.write(3, line, loc::kScanWriteWorkLine);
+    if (eachQualifying) eachQualifying(index, record);
   }
   notes.qualifyingUsers = qualifying;
 }

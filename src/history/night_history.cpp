@@ -1,0 +1,53 @@
+#include "history/night_history.h"
+
+#include "history/history_file.h"
+#include "runtime/locations.h"
+
+namespace ranklist::history {
+
+namespace {
+constexpr int kHistoryNumber = 3;
+}  // namespace
+
+NightHistory readNightHistory(platform::FileTable& files, const HistoryRequest& request,
+                              const Snapshot& tonight, const ranking::Rankings& rankings,
+                              RunNotes& notes) {
+  const std::optional<std::string> old = files.readHostFile(request.path, loc::kHistoryRead);
+  HistoryUpdate update = updateHistory(old ? *old : std::string(), tonight, request.periodDays);
+  if (!update.problem.empty()) {
+    notes.historyProblem = update.problem;
+    throw RunFailure(FailureCode::kDeviceIoError, loc::kHistoryCheck);
+  }
+  NightHistory night;
+  const Snapshot* previous = update.previous ? &*update.previous : nullptr;
+  night.movement = movementOf(rankings, tonight, previous);
+  if (previous) night.previousDate = previous->date;
+  if (request.periodDays) {
+    night.period = periodRankings(tonight, update.periodBase ? &*update.periodBase : nullptr);
+    night.period->days = *request.periodDays;
+  }
+  night.bytes = std::move(update.bytes);
+  return night;
+}
+
+void writeNightHistory(platform::FileTable& files, const HistoryRequest& request,
+                       const config::Configuration& config,
+                       const std::vector<std::string>& otherHostPaths, const NightHistory& night) {
+  const platform::ResolvedFile file = files.lookUpHostPath(request.path);
+  std::vector<platform::ResolvedFile> taken = {
+      files.resolve(config.bulletinPath, loc::kHistorySameFile),
+      files.resolve(config.bulletinPath + "C", loc::kHistorySameFile),
+      files.resolve(config.userFilePath, loc::kHistorySameFile),
+      files.resolve(config::kConfigFileName, loc::kHistorySameFile)};
+  for (const std::string& other : otherHostPaths) taken.push_back(files.lookUpHostPath(other));
+  for (const platform::ResolvedFile& other : taken) {
+    if (platform::sameResolvedFile(file, other)) {
+      throw RunFailure(FailureCode::kFileAlreadyOpen, loc::kHistorySameFile);
+    }
+  }
+  files.openHostOutput(kHistoryNumber, request.path, loc::kHistoryOpen, platform::Replace::kWhole);
+  files.write(kHistoryNumber, night.bytes, loc::kHistoryWrite);
+  files.close(kHistoryNumber, loc::kHistoryWrite);
+}
+
+}  // namespace ranklist::history
