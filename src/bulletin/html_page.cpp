@@ -87,8 +87,8 @@ std::string styleSheet() {
       "font-size:min(16px,1.9vw);line-height:1;white-space:pre;overflow-x:auto}\n";
   for (std::size_t n = 0; n < kPalette.size(); ++n) {
     css += ".f" + std::to_string(n) + "{color:" + std::string(kPalette[n]) + "}";
-    css += n < 8 ? ".b" + std::to_string(n) + "{background:" + std::string(kPalette[n]) + "}\n"
-                 : "\n";
+    css +=
+        n < 8 ? ".b" + std::to_string(n) + "{background:" + std::string(kPalette[n]) + "}\n" : "\n";
   }
   return css;
 }
@@ -99,12 +99,23 @@ std::string htmlText(std::string_view text) {
   std::string html;
   for (char c : platform::cp437ToUtf8(text)) {
     switch (c) {
-      case '&': html += "&amp;"; break;
-      case '<': html += "&lt;"; break;
-      case '>': html += "&gt;"; break;
-      case '"': html += "&quot;"; break;
-      case '\'': html += "&#39;"; break;
-      default: html += c;
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      case '\'':
+        html += "&#39;";
+        break;
+      default:
+        html += c;
     }
   }
   return html;

@@ -12,14 +12,20 @@
 #include <string>
 #include <string_view>
 
+#include "history/night_history.h"
 #include "ranking/ranking_table.h"
 
 namespace ranklist::bulletin {
 
 // The page of the colour bulletin of `rankings` under `boardTitle`, dated
-// `date` (as the bulletin shows it), in UTF-8 with LF line ends.
+// `date` (as the bulletin shows it), in UTF-8 with LF line ends. With
+// `night` (--history), tables follow the bulletin: for each ranking its
+// entries 1 to 15 with their movement (an arrow and the rank at the previous
+// snapshot, or "new") and their gain in columns of their own, then with
+// --period the period's greatest gains; the bulletin's own lines are unchanged.
 std::string htmlPage(std::string_view boardTitle, std::string_view date,
-                     const ranking::Rankings& rankings);
+                     const ranking::Rankings& rankings,
+                     const history::NightHistory* night = nullptr);
 
 // `text` (code page 437) as UTF-8 with &, <, >, " and ' written as character
 // references, fit for HTML text and attribute values alike.

@@ -50,7 +50,7 @@ void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
   if (!extra.pagePath && !extra.dataPath) return;
   refuseClashes(files, extra, config);
   if (extra.pagePath) {
-    writeWhole(files, *extra.pagePath, htmlPage(config.boardTitle, dateText(date), rankings),
+    writeWhole(files, *extra.pagePath, htmlPage(config.boardTitle, dateText(date), rankings, night),
                loc::kPageOpen, loc::kPageWrite);
   }
   if (extra.dataPath) {

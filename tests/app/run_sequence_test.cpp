@@ -144,8 +144,8 @@ TEST_F(RunSequenceHistory, AWeekOfNightsGivesThePeriodAndMovementOfTheUserFilesA
   EXPECT_NE(data.find("\"days\": 7,\n      \"since_iso\": \"2027-01-01\""), std::string::npos);
   const char* keys[] = {"calls", "uploads", "downloads"};
   for (std::size_t c = 0; c < 3; ++c) {
-    const std::string table = "\"" + std::string(keys[c]) + "\": [" +
-                              expectedPeriodTable(nights[7], nights[0], c);
+    const std::string table =
+        "\"" + std::string(keys[c]) + "\": [" + expectedPeriodTable(nights[7], nights[0], c);
     EXPECT_NE(data.find(table), std::string::npos) << keys[c] << ":\n" << table << "\n" << data;
   }
   // Record 9's uploads went past 32767: his gain is the number it is, and the greatest.
@@ -157,7 +157,8 @@ TEST_F(RunSequenceHistory, AWeekOfNightsGivesThePeriodAndMovementOfTheUserFilesA
   // The movement of the first calls entry, from the files of the last two nights.
   const std::size_t first = data.find("\"calls\": [\n    {\"rank\": 1, \"name\": \"");
   ASSERT_NE(first, std::string::npos);
-  const std::size_t nameAt = first + std::string("\"calls\": [\n    {\"rank\": 1, \"name\": \"").size();
+  const std::size_t nameAt =
+      first + std::string("\"calls\": [\n    {\"rank\": 1, \"name\": \"").size();
   const std::string name = data.substr(nameAt, data.find('"', nameAt) - nameAt);
   const std::size_t r = static_cast<std::size_t>(
       std::find(nights[7].names.begin(), nights[7].names.end(), name) - nights[7].names.begin());

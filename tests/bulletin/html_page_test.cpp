@@ -25,7 +25,8 @@ using ranklist::testing::TestRun;
 std::string preText(const std::string& page) {
   const std::size_t from = page.find("<pre>") + 5;
   const std::string inner = page.substr(from, page.find("</pre>") - from);
-  const std::string bare = std::regex_replace(inner, std::regex("<span class=\"[fb0-9 ]+\">|</span>"), "");
+  const std::string bare =
+      std::regex_replace(inner, std::regex("<span class=\"[fb0-9 ]+\">|</span>"), "");
   EXPECT_EQ(bare.find_first_of("<>\"'"), std::string::npos) << bare;
   std::string text;
   for (std::size_t i = 0; i < bare.size(); ++i) {
@@ -34,8 +35,11 @@ std::string preText(const std::string& page) {
       continue;
     }
     bool known = false;
-    for (const auto& [ref, c] : {std::pair{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
-                                 {"&quot;", '"'}, {"&#39;", '\''}}) {
+    for (const auto& [ref, c] : {std::pair{"&amp;", '&'},
+                                 {"&lt;", '<'},
+                                 {"&gt;", '>'},
+                                 {"&quot;", '"'},
+                                 {"&#39;", '\''}}) {
       if (bare.compare(i, std::string_view(ref).size(), ref) == 0) {
         text += c;
         i += std::string_view(ref).size() - 1;
@@ -126,7 +130,10 @@ TEST(HtmlPage, ColoursAreThoseTheCodesSelectWithBoldAsBright) {
       "\n" + row + "\n",
       "\n<span class=\"f9\">" + platform::cp437ToUtf8(kBottomRule) + "</span>\n",
       "<span class=\"f10\">" + kCredit + "</span>\n</pre>",
-      ".f9{color:#5555ff}", ".f10{color:#55ff55}", ".f11{color:#55ffff}", ".f14{color:#ffff55}",
+      ".f9{color:#5555ff}",
+      ".f10{color:#55ff55}",
+      ".f11{color:#55ffff}",
+      ".f14{color:#ffff55}",
       ".f15{color:#ffffff}",
   };
   for (const std::string& piece : expected) EXPECT_NE(page.find(piece), std::string::npos) << piece;
@@ -136,8 +143,8 @@ TEST(HtmlPage, IsOneSelfContainedDocument) {
   TestRun t;
   prepareBoard(t, "Board");
   const std::string page = htmlPage("Board", kDate, t.rankings);
-  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", 0),
-            0u);
+  EXPECT_EQ(
+      page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", 0), 0u);
   EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
             std::string::npos);
   EXPECT_NE(page.find("<title>Board Top User Bulletin</title>"), std::string::npos);
@@ -149,6 +156,42 @@ TEST(HtmlPage, IsOneSelfContainedDocument) {
   EXPECT_EQ(page.substr(page.size() - 23), "</pre>\n</body>\n</html>\n");
   EXPECT_NE(htmlPage("", kDate, t.rankings).find("<title>Top User Bulletin</title>"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace ranklist::bulletin
+
+namespace ranklist::bulletin {
+namespace {
+
+TEST(HtmlPage, MovementAndGainsInColumnsOfTheirOwnEscapedAfterTheSameBulletin) {
+  TestRun t;
+  prepareBoard(t, "Board");
+  placeHostileNames(t.rankings);
+  history::NightHistory night;
+  for (auto& table : night.movement) {
+    table[0] = {true, 3, 40000};
+    table[1] = {true, std::nullopt, 7};
+    table[2] = {true, 1, 0};
+  }
+  night.previousDate = platform::Date{2027, 1, 1};
+  const std::string plain = htmlPage("Board", kDate, t.rankings);
+  const std::string page = htmlPage("Board", kDate, t.rankings, &night);
+  EXPECT_EQ(preText(page), preText(plain));
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  const std::size_t section = page.find("<section class=\"history\">\n<h2>Since 2027-01-01</h2>");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_NE(page.find("<td>\u25b2 3</td><td>+40000</td>", section), std::string::npos);
+  EXPECT_NE(page.find("<td>new</td><td>+7</td>", section), std::string::npos);
+  EXPECT_NE(page.find("<td>\u25bc 1</td><td>+0</td>", section), std::string::npos);
+  // The entry names of the section escaped as the bulletin's: no caller's markup.
+  EXPECT_EQ(page.find('<', section + 1), page.find("<h2>", section));
+  for (std::size_t at = page.find("<td>", section); at != std::string::npos;
+       at = page.find("<td>", at + 1)) {
+    const std::string cell = page.substr(at + 4, page.find("</td>", at) - at - 4);
+    EXPECT_EQ(cell.find('<'), std::string::npos) << cell;
+    EXPECT_EQ(cell.find('"'), std::string::npos) << cell;
+  }
 }
 
 }  // namespace

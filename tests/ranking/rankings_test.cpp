@@ -267,7 +267,7 @@ TEST(BuildRankings, ShortLinesGiveShortOrEmptyPieces) {
 TEST(BuildRankings, ControlBytesAreBlankedOnScreenButKeptInTheTable) {
   std::vector<User> users = orderedUsers();
   const std::string name = "\x1b[5mEve\x07\x7f\t\x01\xe9z";  // CP437 0xE9 is shown as it is
-  users[0] = {99999, 99999, 99999, name};  // first in every pass
+  users[0] = {99999, 99999, 99999, name};                    // first in every pass
   std::string bytes = workFile(users);
   bytes[2] = '\x1b';  // a control byte inside the calls columns
   TestRun t;
@@ -276,7 +276,9 @@ TEST(BuildRankings, ControlBytesAreBlankedOnScreenButKeptInTheTable) {
 
   const std::string stored = name + std::string(20 - name.size(), ' ');
   EXPECT_EQ(t.rankings[ranking::kTopCallers][0].nameText, stored);
-  EXPECT_EQ(t.rankings[ranking::kTopCallers][0].countText, "99\x1b" "99");
+  EXPECT_EQ(t.rankings[ranking::kTopCallers][0].countText,
+            "99\x1b"
+            "99");
   EXPECT_EQ(t.rankings[ranking::kTopDownloaders][0].nameText, stored);
   const std::string shown = " [5mEve    \xe9z" + std::string(20 - name.size(), ' ');
   const std::size_t echoLength = 26;  // every echo line here: 20 + 5 + the line end
@@ -370,12 +372,21 @@ TEST(SortOrder, FirstOutOfOrderComparesKeysAsTheSorterDoes) {
       {"byte 127 above byte 128", {"\x7f", "\x80"}, 1, 2},
       {"byte 128 above byte 255", {"    \x80", "    \xff"}, 1, 2},
       {"pass 2 reads columns 16-20",
-       {std::string(15, ' ') + "    2", std::string(15, '9') + "    1"}, 16, 0},
+       {std::string(15, ' ') + "    2", std::string(15, '9') + "    1"},
+       16,
+       0},
       {"pass 2 out of order",
-       {std::string(15, '9') + "    1", std::string(15, ' ') + "    2"}, 16, 2},
+       {std::string(15, '9') + "    1", std::string(15, ' ') + "    2"},
+       16,
+       2},
       {"pass 3 reads columns 30-34",
-       {std::string(29, '0') + "  300", std::string(29, '9') + "  200"}, 30, 0},
-      {"pass 3 key cut short", {std::string(29, ' ') + "  3", std::string(29, ' ') + "  30"}, 30, 2},
+       {std::string(29, '0') + "  300", std::string(29, '9') + "  200"},
+       30,
+       0},
+      {"pass 3 key cut short",
+       {std::string(29, ' ') + "  3", std::string(29, ' ') + "  30"},
+       30,
+       2},
       {"one line", {"    1"}, 1, 0},
   };
   for (std::size_t k = 1; k < descending.size(); ++k) {
