@@ -11,18 +11,32 @@ namespace ranklist::history {
 
 namespace {
 
+// CRC-32 (reflected, polynomial 0xEDB88320), eight bytes a step (slicing by eight): a large
+// board's history is tens of megabytes, checked once a night.
 std::uint32_t crc32(std::string_view bytes, std::uint32_t crc = 0) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
+  static const auto tables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
       std::uint32_t c = n;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
+      t[0][n] = c;
+    }
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      for (std::size_t s = 1; s < 8; ++s) t[s][n] = (t[s - 1][n] >> 8) ^ t[0][t[s - 1][n] & 0xFF];
     }
     return t;
   }();
   crc = ~crc;
-  for (char b : bytes) crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t low =
+        crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+    crc = tables[7][low & 0xFF] ^ tables[6][(low >> 8) & 0xFF] ^ tables[5][(low >> 16) & 0xFF] ^
+          tables[4][low >> 24] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^
+          tables[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -196,23 +210,20 @@ bool decodeBody(const SnapshotFrame& frame, const Snapshot& before, Snapshot& ou
   return in.atEnd();
 }
 
-// Reads every snapshot, handing to `visit` those `wanted` asks for (by index).
-std::string decodeAll(std::string_view bytes, const std::function<bool(std::size_t)>& wanted,
-                      const std::function<void(std::size_t, const Snapshot&)>& visit) {
-  std::string problem;
-  const std::vector<SnapshotFrame> frames = readFrames(bytes, problem);
-  if (!problem.empty()) return problem;
+// Decodes every snapshot of `frames` in order, handing to `visit` those `wanted` asks for (by
+// index) as they are decoded; on a failure the caller drops what it was handed.
+std::string decodeFrames(const std::vector<SnapshotFrame>& frames,
+                         const std::function<bool(std::size_t)>& wanted,
+                         const std::function<void(std::size_t, const Snapshot&)>& visit) {
   Snapshot before, current;
-  std::vector<std::pair<std::size_t, Snapshot>> chosen;
   for (std::size_t k = 0; k < frames.size(); ++k) {
     if (!decodeBody(frames[k], before, current)) {
       return "snapshot " + std::to_string(k + 1) + " (" + dateName(frames[k].date) +
              ") holds an entry that cannot be read";
     }
-    if (wanted(k)) chosen.emplace_back(k, current);
+    if (wanted(k)) visit(k, current);
     std::swap(before, current);
   }
-  for (const auto& [index, snapshot] : chosen) visit(index, snapshot);
   return {};
 }
 
@@ -276,8 +287,11 @@ std::string HistoryWriter::finish() {
 
 std::string readHistory(std::string_view bytes,
                         const std::function<void(std::size_t, const Snapshot&)>& visit) {
-  return decodeAll(
-      bytes, [](std::size_t) { return true; }, visit);
+  std::string problem;
+  const std::vector<SnapshotFrame> frames = readFrames(bytes, problem);
+  if (!problem.empty()) return problem;
+  return decodeFrames(
+      frames, [](std::size_t) { return true; }, visit);
 }
 
 std::vector<platform::Date> snapshotDates(std::string_view bytes, std::string& problem) {
@@ -295,11 +309,13 @@ bool keptOn(platform::Date today, platform::Date date, bool firstOfMonth) {
 HistoryUpdate updateHistory(std::string_view old, const Snapshot& today,
                             std::optional<int> periodDays) {
   HistoryUpdate update;
-  std::vector<platform::Date> dates;
+  std::vector<SnapshotFrame> frames;
   if (!old.empty()) {
-    dates = snapshotDates(old, update.problem);
+    frames = readFrames(old, update.problem);
     if (!update.problem.empty()) return update;
   }
+  std::vector<platform::Date> dates;
+  for (const SnapshotFrame& frame : frames) dates.push_back(frame.date);
   // The bases, chosen by date before anything is decoded: the newest before today, and
   // the newest at least periodDays old (else the oldest before today).
   const auto beforeToday = static_cast<std::size_t>(
@@ -346,8 +362,8 @@ HistoryUpdate updateHistory(std::string_view old, const Snapshot& today,
     }
   };
   if (!old.empty()) {
-    update.problem = decodeAll(
-        old, [&](std::size_t k) { return keep[k] || k == previous || k == periodBase; },
+    update.problem = decodeFrames(
+        frames, [&](std::size_t k) { return keep[k] || k == previous || k == periodBase; },
         [&](std::size_t k, const Snapshot& snapshot) {
           if (k == previous) update.previous = snapshot;
           if (k == periodBase) update.periodBase = snapshot;

@@ -59,8 +59,16 @@ std::array<std::array<std::optional<std::size_t>, ranking::kRankedEntries>, 3> m
   }
   std::string line;
   for (std::size_t u = 0; u < now.users.size(); ++u) {
+    const SnapshotUser& user = now.users[u];
+    // A name without bytes below 32 is its own name text; only a user whose name text is
+    // an entry's needs his work line made.
+    const bool plain = std::none_of(user.name.begin(), user.name.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 32; });
+    if (plain && !byName.contains(std::string(user.name.data(), ranking::kNameTextLength))) {
+      continue;
+    }
     line.clear();
-    users::appendWorkLine(line, recordOf(now.users[u]));
+    users::appendWorkLine(line, recordOf(user));
     const ranking::RankEntry named = ranking::cutEntry(line, countColumnOf(0));
     const auto at = byName.find(named.nameText);
     if (at == byName.end()) continue;
@@ -90,14 +98,32 @@ Movement movementOf(const ranking::Rankings& rankings, const Snapshot& now,
   Movement movement{};
   const auto found = matchEntries(rankings, now);
   for (std::size_t t = 0; t < found.size(); ++t) {
+    // The entries' users as they were at the previous snapshot, then one walk through it
+    // counting who was ahead of each.
+    std::vector<std::pair<std::size_t, const SnapshotUser*>> before;
     for (std::size_t k = 0; k < found[t].size(); ++k) {
       if (!found[t][k]) continue;
       const SnapshotUser& user = now.users[*found[t][k]];
       EntryMovement& entry = movement[t][k];
       entry.matched = true;
-      const SnapshotUser* before = previous ? findSameUser(*previous, user) : nullptr;
-      entry.gain = before ? gain(user.counts[t], before->counts[t]) : user.counts[t];
-      if (before) entry.previousRank = rankIn(*previous, *before, t);
+      const SnapshotUser* old = previous ? findSameUser(*previous, user) : nullptr;
+      entry.gain = old ? gain(user.counts[t], old->counts[t]) : user.counts[t];
+      if (old) before.emplace_back(k, old);
+    }
+    if (before.empty()) continue;
+    std::vector<std::uint64_t> keys;
+    std::vector<int> ahead(before.size(), 0);
+    for (const auto& entry : before) keys.push_back(keyOf(entry.second->counts[t]));
+    for (const SnapshotUser& v : previous->users) {
+      const std::uint64_t other = keyOf(v.counts[t]);
+      for (std::size_t e = 0; e < before.size(); ++e) {
+        if (other > keys[e] || (other == keys[e] && v.record < before[e].second->record)) {
+          ++ahead[e];
+        }
+      }
+    }
+    for (std::size_t e = 0; e < before.size(); ++e) {
+      movement[t][before[e].first].previousRank = ahead[e] + 1;
     }
   }
   return movement;
