@@ -43,6 +43,9 @@ Operation operationAt(Location at) {
   const Subject page{"the page (--html)", 0, kPageOpen};
   const Subject data{"the data (--json)", 0, kDataOpen};
   const Subject history{"the history file of --history", 0, kHistoryRead};
+  const Subject periodPlain{"the period's plain bulletin (--period-bulletin)", 0, kPeriodPlainName};
+  const Subject periodColour{"the period's colour bulletin (--period-bulletin)", 0,
+                             kPeriodColourName};
   switch (at.step) {
     case 1:
       return {"freeing file number 1 at the start", {}};
@@ -96,6 +99,13 @@ Operation operationAt(Location at) {
       }
       if (at == kHistoryOpen) return {"opening", {history.role, 0, kHistoryOpen}};
       if (at == kHistoryWrite) return {"writing", {history.role, 0, kHistoryOpen}};
+      if (at == kPeriodPlainName || at == kPeriodOpenPlain) return {"opening", periodPlain};
+      if (at == kPeriodColourName || at == kPeriodOpenColour) return {"opening", periodColour};
+      if (at == kPeriodWritePlain) return {"writing", periodPlain};
+      if (at == kPeriodWriteColour) return {"writing", periodColour};
+      if (at == kPeriodSameFile) {
+        return {"checking that --period-bulletin names no other file of the run", {}};
+      }
       return {"writing", {colour.role, 3, kBulletinOpenColour}};
     case 7:
       return {"writing out the bulletins at the final close", {}};

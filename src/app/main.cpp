@@ -22,7 +22,8 @@ constexpr int kUsageError = 2;
 std::optional<ranklist::history::HistoryRequest> historyRequest(
     const ranklist::app::Options& options) {
   if (!options.historyPath) return std::nullopt;
-  return ranklist::history::HistoryRequest{*options.historyPath, options.periodDays};
+  return ranklist::history::HistoryRequest{*options.historyPath, options.periodDays,
+                                           options.periodBulletinPath};
 }
 
 void writeError(std::string_view line) {

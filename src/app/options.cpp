@@ -32,7 +32,8 @@ Options parseOptions(std::span<const std::string_view> args) {
     const std::string_view arg = args[i];
     const bool folder = arg == "-C";
     const bool period = arg == "--period";
-    if (!folder && !period && arg != "--html" && arg != "--json" && arg != "--history") {
+    if (!folder && !period && arg != "--html" && arg != "--json" && arg != "--history" &&
+        arg != "--period-bulletin") {
       continue;  // not ours: ignored
     }
     if (i + 1 == args.size()) {
@@ -56,12 +57,16 @@ Options parseOptions(std::span<const std::string_view> args) {
       options.htmlPath = value;
     } else if (arg == "--history") {
       options.historyPath = value;
+    } else if (arg == "--period-bulletin") {
+      options.periodBulletinPath = value;
     } else {
       options.jsonPath = value;
     }
   }
   if (options.periodDays && !options.historyPath) {
     options.usageError = usageError("--period needs --history FILE, which holds the past");
+  } else if (options.periodBulletinPath && !options.periodDays) {
+    options.usageError = usageError("--period-bulletin needs --period DAYS");
   }
   return options;
 }

@@ -2,6 +2,7 @@
 
 #include "app/banner.h"
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/period_bulletin.h"
 #include "config/configuration.h"
 #include "ranking/rankings.h"
 #include "runtime/locations.h"
@@ -39,6 +40,12 @@ void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
     std::vector<std::string> others;
     for (const auto& path : {extra.pagePath, extra.dataPath}) {
       if (path) others.push_back(*path);
+    }
+    if (history->periodBulletinPath && night->period) {
+      std::vector<std::string> beside = others;
+      beside.push_back(history->path);
+      bulletin::writePeriodBulletin(files, config, *history->periodBulletinPath, beside,
+                                    *night->period, date);
     }
     history::writeNightHistory(files, *history, config, others, *night);
   }

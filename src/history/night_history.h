@@ -17,8 +17,9 @@
 namespace ranklist::history {
 
 struct HistoryRequest {
-  std::string path;               // a host path, as --html's
-  std::optional<int> periodDays;  // --period, 1 to 760
+  std::string path;                               // a host path, as --html's
+  std::optional<int> periodDays;                  // --period, 1 to 760
+  std::optional<std::string> periodBulletinPath;  // --period-bulletin: the path form
 };
 
 inline constexpr int kLongestPeriod = 760;

@@ -64,6 +64,14 @@ inline constexpr Location kHistoryCheck{6, 0xE};
 inline constexpr Location kHistorySameFile{6, 0xF};
 inline constexpr Location kHistoryOpen{6, 0x10};
 inline constexpr Location kHistoryWrite{6, 0x11};
+// The period's bulletin (--period-bulletin), plain then colour.
+inline constexpr Location kPeriodPlainName{6, 0x12};
+inline constexpr Location kPeriodColourName{6, 0x13};
+inline constexpr Location kPeriodSameFile{6, 0x14};
+inline constexpr Location kPeriodOpenPlain{6, 0x15};
+inline constexpr Location kPeriodWritePlain{6, 0x16};
+inline constexpr Location kPeriodOpenColour{6, 0x17};
+inline constexpr Location kPeriodWriteColour{6, 0x18};
 
 // Step 7: the closing close-all, which completes the bulletin files.
 inline constexpr Location kEndCloseAll{7, 1};

@@ -40,7 +40,8 @@ TEST(Options, EachOptionTakesTheNextArgumentWhateverItIs) {
 
 TEST(Options, AnOptionWithoutItsValueIsAUsageError) {
   const std::string usage =
-      "; usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS]]\n";
+      "; usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS "
+      "[--period-bulletin PATH]]]\n";
   const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
       {{"-C"}, "ranklist: -C needs a folder" + usage},
       {{"/N1", "--html"}, "ranklist: --html needs a file name" + usage},
@@ -58,7 +59,8 @@ TEST(Options, HistoryAndAPeriodOfOneTo760Days) {
   EXPECT_EQ(parse({"--history", "h", "--period", "1"}).periodDays, 1);
   EXPECT_FALSE(parse({"--history", "h"}).periodDays);
   const std::string usage =
-      "; usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS]]\n";
+      "; usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS "
+      "[--period-bulletin PATH]]]\n";
   for (const std::string_view days : {"0", "761", "-7", "+7", "7d", "", "99999999999", " 7"}) {
     EXPECT_EQ(parse({"--history", "h", "--period", days}).usageError,
               "ranklist: --period " + std::string(days) + ": DAYS is a whole number from 1 to 760" +
@@ -67,16 +69,21 @@ TEST(Options, HistoryAndAPeriodOfOneTo760Days) {
   }
   EXPECT_EQ(parse({"--period", "7"}).usageError,
             "ranklist: --period needs --history FILE, which holds the past" + usage);
+  EXPECT_EQ(
+      parse({"--history", "h", "--period", "7", "--period-bulletin", "BLT7"}).periodBulletinPath,
+      "BLT7");
+  EXPECT_EQ(parse({"--history", "h", "--period-bulletin", "BLT7"}).usageError,
+            "ranklist: --period-bulletin needs --period DAYS" + usage);
   EXPECT_EQ(parse({"--history"}).usageError, "ranklist: --history needs a file name" + usage);
   EXPECT_EQ(parse({"--history", "h", "--period"}).usageError,
             "ranklist: --period needs a number of days" + usage);
 }
 
 TEST(Options, AFolderThatCannotBeEnteredNamesItAndTheReason) {
-  EXPECT_EQ(
-      folderError("/srv/bb\x1b[2Js", "No such file or directory"),
-      "ranklist: -C /srv/bb?[2Js: cannot enter the folder: No such file or directory; "
-      "usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS]]\n");
+  EXPECT_EQ(folderError("/srv/bb\x1b[2Js", "No such file or directory"),
+            "ranklist: -C /srv/bb?[2Js: cannot enter the folder: No such file or directory; "
+            "usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS "
+            "[--period-bulletin PATH]]]\n");
 }
 
 }  // namespace

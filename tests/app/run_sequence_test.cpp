@@ -116,7 +116,7 @@ class RunSequenceHistory : public ::testing::Test {
     RunNotes notes;
     try {
       runBulletinGenerator(files, screen, clock, commands, {std::nullopt, std::string("top.json")},
-                           history::HistoryRequest{"HISTORY", 7}, notes);
+                           history::HistoryRequest{"HISTORY", 7, std::string("WEEK")}, notes);
     } catch (const RunFailure& failure) {
       FakeStopOutput stop;
       failStop(failure, files, screen, stop, "");
@@ -148,6 +148,22 @@ TEST_F(RunSequenceHistory, AWeekOfNightsGivesThePeriodAndMovementOfTheUserFilesA
         "\"" + std::string(keys[c]) + "\": [" + expectedPeriodTable(nights[7], nights[0], c);
     EXPECT_NE(data.find(table), std::string::npos) << keys[c] << ":\n" << table << "\n" << data;
   }
+  // The period's bulletin: the same tables in the bulletin's layout, the title naming them.
+  const std::string week = readFile(dir.path() + "/WEEK");
+  EXPECT_NE(week.find(" Top User Bulletin  (7 days from 01-01-2027)\r\n"), std::string::npos);
+  std::vector<std::size_t> order(kUsers);
+  for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return expectedGain(nights[7], &nights[0], a, 0) > expectedGain(nights[7], &nights[0], b, 0);
+  });
+  for (std::size_t k = 0; k < 15; ++k) {
+    std::string row = nights[7].names[order[k]];
+    row.resize(20, ' ');
+    const std::string gain = std::to_string(expectedGain(nights[7], &nights[0], order[k], 0));
+    row += std::string(5 - gain.size(), ' ') + gain + "\xB3 ";
+    EXPECT_NE(week.find("\r\n" + row), std::string::npos) << row;
+  }
+  EXPECT_NE(readFile(dir.path() + "/WEEKC").find("(7 days from 01-01-2027)"), std::string::npos);
   // Record 9's uploads went past 32767: his gain is the number it is, and the greatest.
   const int past = nights[7].counts[9][1] - nights[0].counts[9][1];
   EXPECT_GT(nights[7].counts[9][1], 32767);

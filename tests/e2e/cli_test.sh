@@ -118,7 +118,7 @@ scenario "ranklist usage errors: a value missing, a folder that cannot be entere
 mkfifo "$S/RANKLIST.CFG"
 mkdir -m 000 "$S/closed"
 printf 'x' >"$S/file"
-USAGE='usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS]]'
+USAGE='usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS [--period-bulletin PATH]]]'
 for entry in "-C needs a folder|-C" "--html needs a file name|/N1 --html" \
   "--json needs a file name|-C D/nowhere --json" "-C D/nowhere: cannot enter the folder: No such file or directory|-C D/nowhere" \
   "-C D/file: cannot enter the folder: Not a directory|-C . -C D/file" \
