@@ -167,7 +167,7 @@ done
 
 scenario "mkusers --help, -h, /?, --version change no file"
 (cd "$S" && "$REAL_BIN/mkusers" --help >"$SCRATCH/help" 2>/dev/null)
-[ "$(head -n 1 "$SCRATCH/help")" = 'usage: mkusers [--count N] [--seed S] FILE' ] ||
+[ "$(head -n 1 "$SCRATCH/help")" = 'usage: mkusers [--count N] [--seed S] [--days D] FILE' ] ||
   fail "help begins: $(head -n 1 "$SCRATCH/help")"
 printf 'mkusers (ranklist 1.0)\n%s' "$VERSION_TAIL" >"$SCRATCH/version"
 # Wherever it stands among the options, even beside a file name, which is then not written.
