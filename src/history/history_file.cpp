@@ -279,10 +279,11 @@ void HistoryWriter::append(const Snapshot& snapshot) {
 }
 
 std::string HistoryWriter::finish() {
+  // The file is handed over, not copied: a large board's history is tens of megabytes.
   setLittle(bytes_, 12, count_, 4);
   setLittle(bytes_, kFileHeaderCrcOffset,
             crc32(std::string_view(bytes_).substr(0, kFileHeaderCrcOffset)), 4);
-  return bytes_;
+  return std::move(bytes_);
 }
 
 std::string readHistory(std::string_view bytes,
@@ -365,8 +366,10 @@ HistoryUpdate updateHistory(std::string_view old, const Snapshot& today,
     update.problem = decodeFrames(
         frames, [&](std::size_t k) { return keep[k] || k == previous || k == periodBase; },
         [&](std::size_t k, const Snapshot& snapshot) {
-          if (k == previous) update.previous = snapshot;
-          if (k == periodBase) update.periodBase = snapshot;
+          std::shared_ptr<const Snapshot> copy;
+          if (k == previous || k == periodBase) copy = std::make_shared<const Snapshot>(snapshot);
+          if (k == previous) update.previous = copy;
+          if (k == periodBase) update.periodBase = copy;
           writeTodayBefore(k);
           if (keep[k]) writer.append(snapshot);
         });

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ class HistoryWriter {
   HistoryWriter();
   // Adds `snapshot`, dated after every snapshot added before it.
   void append(const Snapshot& snapshot);
-  // The whole file.
+  // The whole file; the writer is spent.
   std::string finish();
 
  private:
@@ -44,11 +45,12 @@ std::vector<platform::Date> snapshotDates(std::string_view bytes, std::string& p
 
 // The night's update of a history.
 struct HistoryUpdate {
-  std::string problem;                 // why the old file cannot be used; then nothing below is set
-  std::string bytes;                   // the new file
-  std::optional<Snapshot> previous;    // the newest snapshot dated before today
-  std::optional<Snapshot> periodBase;  // asked for: the newest at least `periodDays` old,
-                                       // else the oldest dated before today
+  std::string problem;  // why the old file cannot be used; then nothing below is set
+  std::string bytes;    // the new file
+  // Shared where both are the same snapshot, as they often are.
+  std::shared_ptr<const Snapshot> previous;    // the newest snapshot dated before today
+  std::shared_ptr<const Snapshot> periodBase;  // asked for: the newest at least `periodDays` old,
+                                               // else the oldest dated before today
 };
 
 // Adds `today` to the history `old` (empty: none yet), replacing a snapshot of

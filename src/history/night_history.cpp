@@ -19,11 +19,11 @@ NightHistory readNightHistory(platform::FileTable& files, const HistoryRequest& 
     throw RunFailure(FailureCode::kDeviceIoError, loc::kHistoryCheck);
   }
   NightHistory night;
-  const Snapshot* previous = update.previous ? &*update.previous : nullptr;
+  const Snapshot* previous = update.previous.get();
   night.movement = movementOf(rankings, tonight, previous);
   if (previous) night.previousDate = previous->date;
   if (request.periodDays) {
-    night.period = periodRankings(tonight, update.periodBase ? &*update.periodBase : nullptr);
+    night.period = periodRankings(tonight, update.periodBase.get());
     night.period->days = *request.periodDays;
   }
   night.bytes = std::move(update.bytes);

@@ -245,6 +245,7 @@ std::optional<std::string> FileTable::readHostFile(const std::string& hostPath, 
   notes_[note].opened = true;
   std::string bytes;
   try {
+    bytes.reserve(static_cast<std::size_t>(host_->length(handle, location)));
     char buffer[1 << 16];
     while (const std::size_t got = host_->read(handle, buffer, sizeof buffer, location)) {
       bytes.append(buffer, got);
