@@ -46,12 +46,13 @@ night "$S/kept" "$SECOND" --history HISTORY --period 7 --json top.json --html to
 expect_status 0 "$RC"
 expect_bytes "$S/kept/err" ''
 for f in BLT5 BLT5C USERTEMP.PRN out; do expect_file_bytes "$S/kept/$f" "$S/plain/$f"; done
+# Record 7, who called 900 times more: the period's first caller.
+name=$(dd if="$S/kept/USERS.DAT" bs=1 skip=$((7 * 128)) count=20 2>/dev/null | sed 's/ *$//')
 if command -v jq >/dev/null 2>&1; then
   expect_status 0 "$(jq -e . "$S/kept/top.json" >/dev/null; echo $?)"
   jq 'del(.history)' "$S/kept/top.json" >"$S/kept.json"
   jq . "$S/plain/top.json" >"$S/plain.json"
   expect_file_bytes "$S/kept.json" "$S/plain.json"
-  name=$(dd if="$S/kept/USERS.DAT" bs=1 skip=$((7 * 128)) count=20 2>/dev/null | sed 's/ *$//')
   [ "$(jq -r --arg n "$name" '.history.period.calls[0] | "\(.name)|\(.gain)"' "$S/kept/top.json")" = \
     "$name|900" ] || fail "the period's first caller: $(jq -c '.history.period.calls[0]' "$S/kept/top.json")"
   rank=$(jq -r --arg n "$name" '[.calls[].name] | index($n) // empty' "$S/kept/top.json")
@@ -69,6 +70,23 @@ if command -v tidy >/dev/null 2>&1; then
   expect_status 0 $?
 fi
 grep -q '<section class="history">' "$S/kept/top.html" || fail "the page has no movement tables"
+# Chromium here is only a renderer of a local file: no network, no profile of the user's.
+if command -v chromium >/dev/null 2>&1; then
+  sandbox=()
+  [ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
+  mkdir "$S/profile"
+  browser_tmp=$(mktemp -d /tmp/rl-chromium.XXXXXX)
+  TMPDIR=$browser_tmp timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$S/profile" "${sandbox[@]}" --dump-dom "file://$S/kept/top.html" \
+    >"$S/dom.html" 2>"$S/chromium.err"
+  expect_status 0 $?
+  rm -rf "$browser_tmp"
+  grep -q "<tr><td>1</td><td>$name</td><td>+900</td></tr>" "$S/dom.html" ||
+    fail "the browser does not show the period's first caller: $(grep -c '<tr>' "$S/dom.html") rows"
+else
+  cannot_run "chromium is not installed"
+fi
 
 # refused DIR CODE ADDRESS: the run in DIR failed with CODE at ADDRESS, its diagnosis on
 # stderr, and the history and bulletins are as kept in DIR/before.
