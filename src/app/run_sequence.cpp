@@ -30,24 +30,25 @@ void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
   users::scanUserFile(files, config, notes, keep);
   const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
   const platform::Date date = bulletin::writeBulletin(files, screen, clock, config, rankings);
+  // The page and the data, which the history must not be either.
+  std::vector<std::string> others;
+  for (const auto& path : {extra.pagePath, extra.dataPath}) {
+    if (path) others.push_back(*path);
+  }
   std::optional<history::NightHistory> night;
   if (history) {
     tonight.date = date;
-    night = history::readNightHistory(files, *history, tonight, rankings, notes);
+    night = history::readNightHistory(files, *history, config, others, tonight, rankings, notes);
   }
   bulletin::writePageAndData(files, extra, config, rankings, date, night ? &*night : nullptr);
   if (history) {
-    std::vector<std::string> others;
-    for (const auto& path : {extra.pagePath, extra.dataPath}) {
-      if (path) others.push_back(*path);
-    }
     if (history->periodBulletinPath && night->period) {
       std::vector<std::string> beside = others;
       beside.push_back(history->path);
       bulletin::writePeriodBulletin(files, config, *history->periodBulletinPath, beside,
                                     *night->period, date);
     }
-    history::writeNightHistory(files, *history, config, others, *night);
+    history::writeNightHistory(files, *history, *night);
   }
   files.closeAll(loc::kEndCloseAll);
 }

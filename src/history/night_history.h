@@ -34,20 +34,21 @@ struct NightHistory {
 
 // Reads the history at request.path (a missing file: none yet) and adds
 // `tonight` to it; the movement of `rankings` and, where asked, the period
-// rankings. A file that is not a history this version can read stops the run
-// with "Device I/O error" at kHistoryCheck, why noted in notes.historyProblem.
-// The file's read fails as an input's open would.
+// rankings. A path that is a bulletin, the user file, RANKLIST.CFG or one of
+// `otherHostPaths` (the page, the data) stops the run with "File already open"
+// before it is read. A file that is not a history this version can read stops
+// the run with "Device I/O error" at kHistoryCheck, why noted in
+// notes.historyProblem. The file's read fails as an input's open would.
 NightHistory readNightHistory(platform::FileTable& files, const HistoryRequest& request,
+                              const config::Configuration& config,
+                              const std::vector<std::string>& otherHostPaths,
                               const Snapshot& tonight, const ranking::Rankings& rankings,
                               RunNotes& notes);
 
 // Writes `night.bytes` to request.path on number 3, closed again to wait,
 // written beside, for the bulletins' close (the replace-whole group), so that
-// a failed run leaves the old history as it was. A path that is a bulletin,
-// the user file, RANKLIST.CFG or one of `otherHostPaths` (the page, the data)
-// stops the run with "File already open" before anything is written.
+// a failed run leaves the old history as it was.
 void writeNightHistory(platform::FileTable& files, const HistoryRequest& request,
-                       const config::Configuration& config,
-                       const std::vector<std::string>& otherHostPaths, const NightHistory& night);
+                       const NightHistory& night);
 
 }  // namespace ranklist::history

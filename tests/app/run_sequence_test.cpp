@@ -101,7 +101,8 @@ std::string expectedPeriodTable(const Board& now, const Board& then, std::size_t
 class RunSequenceHistory : public ::testing::Test {
  protected:
   // One night's run on `date` with --json and --history --period 7; the failure, if any.
-  std::optional<RunFailure> night(const Board& board, platform::Date date, bool sorts = true) {
+  std::optional<RunFailure> night(const Board& board, platform::Date date, bool sorts = true,
+                                  const std::string& historyPath = "HISTORY") {
     writeFile(dir.path() + "/USERS.DAT", board.userFile());
     platform::FileTable files{dir.path()};
     RecordingSink sink;
@@ -116,7 +117,7 @@ class RunSequenceHistory : public ::testing::Test {
     RunNotes notes;
     try {
       runBulletinGenerator(files, screen, clock, commands, {std::nullopt, std::string("top.json")},
-                           history::HistoryRequest{"HISTORY", 7, std::string("WEEK")}, notes);
+                           history::HistoryRequest{historyPath, 7, std::string("WEEK")}, notes);
     } catch (const RunFailure& failure) {
       FakeStopOutput stop;
       failStop(failure, files, screen, stop, "");
@@ -229,6 +230,21 @@ TEST_F(RunSequenceHistory, AFailedRunOrADamagedHistoryLeavesHistoryAndBulletinsA
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code(), FailureCode::kDeviceIoError);
   EXPECT_EQ(readFile(dir.path() + "/HISTORY"), damaged);
+  EXPECT_EQ(readFile(dir.path() + "/BLT5"), bulletin);
+  EXPECT_EQ(json(), data);
+  // An empty file is no history to start afresh on.
+  writeFile(dir.path() + "/HISTORY", "");
+  const std::optional<RunFailure> empty = night(nights[1], {2027, 1, 2});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->code(), FailureCode::kDeviceIoError);
+  EXPECT_EQ(readFile(dir.path() + "/HISTORY"), "");
+  // A history that is the bulletin or the data is refused before it is read.
+  for (const char* name : {"BLT5", "top.json", "USERS.DAT"}) {
+    const std::optional<RunFailure> clash = night(nights[1], {2027, 1, 2}, true, name);
+    ASSERT_TRUE(clash) << name;
+    EXPECT_EQ(clash->code(), FailureCode::kFileAlreadyOpen) << name;
+    EXPECT_EQ(clash->location(), (Location{6, 0xF})) << name;
+  }
   EXPECT_EQ(readFile(dir.path() + "/BLT5"), bulletin);
   EXPECT_EQ(json(), data);
 }
