@@ -39,6 +39,29 @@ if native_or_note; then
   for file in top.html top.json; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
 fi
 
+scenario "the history as the native build's, and a damaged one refused"
+board "$S/win"
+program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+(cd "$S/win" && wine_run cmd /C "$program --history HISTORY --period 7 --json top.json" >out 2>err)
+expect_status 0 $?
+expect_exists "$S/win/HISTORY"
+if native_or_note; then
+  board "$S/native"
+  (cd "$S/native" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" --history HISTORY --period 7 \
+    --json top.json >out 2>err)
+  expect_status 0 $?
+  same_run "$S/win" "$S/native"
+  for file in HISTORY top.json; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+fi
+truncate -s -3 "$S/win/HISTORY"
+cp "$S/win/HISTORY" "$S/win/cut" && cp "$S/win/BLT5" "$S/win/blt5.before"
+(cd "$S/win" && wine_run cmd /C "$program --history HISTORY" >out 2>err)
+expect_status 57 $?
+expect_file_bytes "$S/win/HISTORY" "$S/win/cut"
+expect_file_bytes "$S/win/BLT5" "$S/win/blt5.before"
+grep -q "cannot be used: it is cut short in snapshot 1" "$S/win/err" ||
+  fail "the diagnosis: $(cat "$S/win/err")"
+
 scenario "two runs started together in one folder"
 # The second waits for the first (the lock of RANKLIST.CFG), then runs; both write what a
 # lone run writes.
