@@ -154,6 +154,11 @@ std::vector<SnapshotFrame> readFrames(std::string_view bytes, std::string& probl
       problem = "the date of " + where + " is no date after the one before it";
       return {};
     }
+    // Every entry takes two bytes at least: a count beyond that is no count of this body.
+    if (users > length / 2) {
+      problem = "the user count of " + where + " is more than its body holds";
+      return {};
+    }
     frames.push_back({date, static_cast<std::uint32_t>(users), body});
   }
   if (!in.atEnd()) {

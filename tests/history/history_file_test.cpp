@@ -112,6 +112,20 @@ TEST(HistoryFile, RefusalsSayWhatIsWrong) {
   for (int k = 0; k < 4; ++k) newer[kFileHeaderCrcOffset + k] = static_cast<char>(sum >> (8 * k));
   readAll(newer, problem);
   EXPECT_EQ(problem, "it is of version 2, and this ranklist reads 1 (a newer ranklist wrote it)");
+  // A user count no body could hold, its checksum made right: refused, never reserved for.
+  std::string counted = good;
+  const std::size_t first = kFileHeaderBytes;
+  counted[first + 7] = '\x7f';
+  const std::uint32_t snapshotSum =
+      crc32(counted.substr(first, kSnapshotCrcOffset) +
+            counted.substr(first + kSnapshotHeaderBytes,
+                           static_cast<unsigned char>(counted[first + 8]) |
+                               static_cast<unsigned char>(counted[first + 9]) << 8));
+  for (int k = 0; k < 4; ++k) {
+    counted[first + kSnapshotCrcOffset + k] = static_cast<char>(snapshotSum >> (8 * k));
+  }
+  readAll(counted, problem);
+  EXPECT_EQ(problem, "the user count of snapshot 1 is more than its body holds");
   readAll("RANKLIST.CFG says hello", problem);
   EXPECT_EQ(problem, "it is not a history file of ranklist (its first bytes are not RANKHIST)");
   readAll(good.substr(0, 30), problem);
