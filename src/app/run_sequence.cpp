@@ -30,7 +30,7 @@ void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
   users::scanUserFile(files, config, notes, keep);
   const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
   const platform::Date date = bulletin::writeBulletin(files, screen, clock, config, rankings);
-  // The page and the data, which the history must not be either.
+  // The page's and the data's paths, which the history and the period bulletin must not name.
   std::vector<std::string> others;
   for (const auto& path : {extra.pagePath, extra.dataPath}) {
     if (path) others.push_back(*path);
