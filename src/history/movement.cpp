@@ -30,13 +30,21 @@ users::UserRecord recordOf(const SnapshotUser& user) {
 }
 
 // The sort key of a count (its text in the last five columns), its bytes as one number, so
-// that comparing numbers compares the texts as the sorter does.
+// that comparing numbers compares the texts as the sorter does. Made once for every stored
+// value: the ranks of a night compare a million users' keys three times.
 std::uint64_t keyOf(std::uint16_t count) {
-  char text[ranking::kCountTextLength];
-  users::putCountText(text, static_cast<std::int16_t>(count), ranking::kCountTextLength);
-  std::uint64_t key = 0;
-  for (char c : text) key = (key << 8) | static_cast<unsigned char>(c);
-  return key;
+  static const std::vector<std::uint64_t> keys = [] {
+    std::vector<std::uint64_t> all(65536);
+    for (std::size_t value = 0; value < all.size(); ++value) {
+      char text[ranking::kCountTextLength];
+      users::putCountText(text, static_cast<std::int16_t>(value), ranking::kCountTextLength);
+      std::uint64_t key = 0;
+      for (char c : text) key = (key << 8) | static_cast<unsigned char>(c);
+      all[value] = key;
+    }
+    return all;
+  }();
+  return keys[count];
 }
 
 std::size_t countColumnOf(std::size_t table) {
