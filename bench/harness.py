@@ -42,6 +42,8 @@ TWO_CPUS = {0, 1}
 
 # Targets: (figure key, size it is judged at, limit, text).
 TARGETS = [
+    ("T/floor", 1_000_000, 1.0, "whole run / cat + 4 x cp, pass folder, paired"),
+    ("T/floor @2", 1_000_000, 1.3, "the same on two processors"),
     ("A/F", 1_000_000, 1.3, "whole run / floor"),
     ("scan/dd", 1_000_000, 1.2, "scan alone / dd bs=128"),
     ("QSORT/sort 1", 1_000_000, 0.25, "QSORT / sort -s, pass 1"),
@@ -97,7 +99,7 @@ class Runner:
         self.env = env
         self.scan_env = dict(env, COMSPEC="/bin/true")
         self.tools = {}
-        for name in ("sort", "dd", "cp", "sh"):
+        for name in ("sort", "dd", "cp", "sh", "cat"):
             found = shutil.which(name, path=env["PATH"])
             if found is None:
                 sys.exit(f"bench: {name} not found on PATH")
@@ -185,6 +187,7 @@ class Measure:
     def __init__(self, runner, board):
         self.r = runner
         self.b = board
+        self.loads = []  # the load average (1 minute) at each whole run against its floor
         self.sort_argv = lambda s, e, f: [
             runner.tools["sort"], "-s", "-r", f"-t{SEP}", f"-k1.{s},1.{e}", "-o", f, f]
 
@@ -312,6 +315,48 @@ class Measure:
             raise RunFailed(f"QSORT pass {number} against cp: its order differs from sort -s")
         return sorting, copying
 
+    def whole_against_floor(self, cpus=None):
+        """One whole run of ranklist on a copy of the board in the pass folder (a tmpfs where
+        there is one) and, in the same round, its floor there: `cat` of the user file to
+        /dev/null and four `cp` of a file the size of the work file (the scan's write and the
+        three passes), each to a new name, the copies removed untimed. Both optionally held
+        to `cpus`; returns (run seconds, floor seconds)."""
+        folder = os.path.join(self.b.pass_dir, "board")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("USERS.DAT", "RANKLIST.CFG"):
+            if not os.path.exists(os.path.join(folder, name)):
+                shutil.copyfile(self.b.path(name), os.path.join(folder, name))
+        source = os.path.join(self.b.pass_dir, "W0.PRN")
+        if not os.path.exists(source):
+            shutil.copyfile(self.b.order(0), source)
+        for name in BULLETINS:
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
+        targets = [os.path.join(self.b.pass_dir, f"FLOOR{n}.PRN") for n in range(1, 5)]
+        before = os.sched_getaffinity(0)
+        if cpus:
+            os.sched_setaffinity(0, cpus)
+        self.loads.append(os.getloadavg()[0])
+        try:
+            running = self.r.run([self.r.ranklist], folder, "ranklist in the pass folder")[0]
+            flooring = self.r.run([self.r.tools["cat"], os.path.join(folder, "USERS.DAT")],
+                                  folder, "cat of the user file")[0]
+            for number, target in enumerate(targets, 1):
+                flooring += self.r.run([self.r.tools["cp"], source, target], self.b.pass_dir,
+                                       f"floor cp {number}")[0]
+        finally:
+            os.sched_setaffinity(0, before)
+            for target in targets:
+                if os.path.lexists(target):
+                    os.remove(target)
+        missing = [n for n in BULLETINS if not os.path.isfile(os.path.join(folder, n))]
+        if missing:
+            raise RunFailed(f"ranklist in the pass folder: {' and '.join(missing)} missing")
+        if not same_bytes(os.path.join(folder, WORK), self.b.order(3)):
+            raise RunFailed("ranklist in the pass folder: the work file after the run is not "
+                            "in the order of the three sorts")
+        return running, flooring
+
     def sort_pass(self, number):
         work = self.b.scratch_file("SORT.PRN")
         copy(self.b.order(number - 1), work)
@@ -348,8 +393,17 @@ class Measure:
         return failures
 
 
-def figure_plan(measure, users):
-    """The timed figures of one board, by name: each a function that runs it once."""
+def figure_plan(measure, users, whole_only=False):
+    """The timed figures of one board, by name: each a function that runs it once
+    (`whole_only`: only the whole runs against their floor)."""
+    if whole_only:
+        plan = {}
+        if users >= 100_000:
+            two = TWO_CPUS if TWO_CPUS <= os.sched_getaffinity(0) else None
+            plan["whole vs floor"] = measure.whole_against_floor
+            if two:
+                plan["whole vs floor @2"] = lambda: measure.whole_against_floor(two)
+        return plan
     plan = {
         "A": measure.whole_run,
         "scan": measure.scan_alone,
@@ -365,6 +419,9 @@ def figure_plan(measure, users):
         plan[f"sort {number}"] = lambda n=number: measure.sort_pass(n)
     if users >= 100_000:
         two = TWO_CPUS if TWO_CPUS <= os.sched_getaffinity(0) else None
+        plan["whole vs floor"] = measure.whole_against_floor
+        if two:
+            plan["whole vs floor @2"] = lambda: measure.whole_against_floor(two)
         for number in range(1, 4):
             plan[f"vs cp {number}"] = lambda n=number: measure.qsort_against_cp(n)
             plan[f"vs cp {number} held"] = \
@@ -376,7 +433,7 @@ def figure_plan(measure, users):
     return plan
 
 
-def measure_board(runner, board, runs):
+def measure_board(runner, board, runs, whole_only=False):
     """Returns (medians, peaks, failures) for one board; figures that failed are absent."""
     measure = Measure(runner, board)
     failures = {}
@@ -384,7 +441,7 @@ def measure_board(runner, board, runs):
         failures.update(measure.prepare())
     except RunFailed as failure:
         return {}, {}, {"board": f"preparing the board: {failure}"}
-    plan = figure_plan(measure, board.users)
+    plan = figure_plan(measure, board.users, whole_only)
     samples = {name: [] for name in plan}
     for run in range(runs + 1):  # run 0 is the warm-up
         for name, action in plan.items():
@@ -409,7 +466,26 @@ def measure_board(runner, board, runs):
         suffix = name[len("vs cp "):]
         samples[f"QSORT {suffix} vs cp"] = [pair[0] for pair in pairs]
         samples.setdefault("cp one" + suffix[1:], []).extend(pair[1] for pair in pairs)
+    # A whole run against its floor gives both times of one round; the ratio is taken in
+    # each round and its median reported, so a busy moment weighs on both sides of it.
+    for name in [n for n in samples if n.startswith("whole vs floor")]:
+        pairs = samples.pop(name)
+        if name in failures or not pairs:
+            continue
+        suffix = name[len("whole vs floor"):]
+        samples["T" + suffix] = [pair[0] for pair in pairs]
+        samples["T floor" + suffix] = [pair[1] for pair in pairs]
+        samples["T/floor" + suffix] = [pair[0] / pair[1] for pair in pairs]
     medians = {n: statistics.median(v) for n, v in samples.items() if n not in failures}
+    for suffix in ("", " @2"):
+        if "T/floor" + suffix in samples and "T/floor" + suffix in medians:
+            values = samples["T/floor" + suffix]
+            medians["T/floor range" + suffix] = (min(values), max(values))
+    if measure.loads:
+        medians["T load"] = (min(measure.loads), statistics.median(measure.loads),
+                             max(measure.loads))
+    if whole_only:
+        return medians, {}, failures
     if "dd" in medians and "cp" in medians:
         medians["F"] = medians["dd"] + medians["cp"]
     if "dd" in medians and "cp new" in medians:
@@ -455,6 +531,9 @@ def ratios(medians, peaks):
         passes = [medians.get(f"QSORT {n}{suffix} vs cp") for n in range(1, 4)]
         if copying and all(passes):
             out["QSORT/cp" + suffix] = max(passes) / copying
+    for suffix in ("", " @2"):
+        if "T/floor" + suffix in medians:
+            out["T/floor" + suffix] = medians["T/floor" + suffix]
     if "ranklist" in peaks:
         out["ranklist MiB"] = peaks["ranklist"] / KIB_PER_MIB
     if "QSORT" in peaks:
@@ -485,6 +564,10 @@ ROWS = [
     ("    sort -s pass 2 (-k1.16,1.20)", "sort 2", ms),
     ("    QSORT pass 3 (/-30:5)", "QSORT 3", ms),
     ("    sort -s pass 3 (-k1.30,1.34)", "sort 3", ms),
+    ("T   whole run, pass folder", "T", ms),
+    ("      its floor: cat + 4 x cp", "T floor", ms),
+    ("    whole run, two processors", "T @2", ms),
+    ("      its floor, two processors", "T floor @2", ms),
     ("    cp of the work file, pass folder", "cp one", ms),
     ("    QSORT pass 1 beside it", "QSORT 1 vs cp", ms),
     ("    QSORT pass 2 beside it", "QSORT 2 vs cp", ms),
@@ -508,7 +591,7 @@ PEAK_ROWS = [
     ("    ranklist peak", "ranklist", lambda v: f"{v / 1024:.2f} MiB"),
     ("    QSORT peak", "QSORT", lambda v: f"{v / 1024:.1f} MiB"),
 ]
-RATIO_ROWS = ["A/F", "A/F new", "A/B", "scan/dd", "A/bare", "QSORT/sort 1", "QSORT/sort 2",
+RATIO_ROWS = ["T/floor", "T/floor @2", "A/F", "A/F new", "A/B", "scan/dd", "A/bare", "QSORT/sort 1", "QSORT/sort 2",
               "QSORT/sort 3", "QSORT/work", "QSORT/cp", "QSORT/cp @2", "QSORT/cp held",
               "QSORT/cp held @2"]
 
@@ -548,11 +631,31 @@ def print_report(sizes, results, runs_of):
             print(f"{'    ' + key:<{label}}" + "".join(f"{c:>{width}}" for c in cells))
 
 
-def judge(results):
+def print_ranges(sizes, results):
+    """The spread of the paired ratios of the whole run against its floor."""
+    for suffix in ("", " @2"):
+        cells = []
+        for size in sizes:
+            span = results[size][0].get("T/floor range" + suffix)
+            cells.append(f"{span[0]:.2f}-{span[1]:.2f}" if span else "-")
+        if any(c != "-" for c in cells):
+            title = f"    T/floor{suffix}, rounds min-max"
+            print(f"{title:<36}" + "".join(f"{c:>14}" for c in cells))
+    cells = []
+    for size in sizes:
+        load = results[size][0].get("T load")
+        cells.append(f"{load[0]:.1f}/{load[1]:.1f}/{load[2]:.1f}" if load else "-")
+    if any(c != "-" for c in cells):
+        print(f"{'    load then, min/median/max':<36}" + "".join(f"{c:>14}" for c in cells))
+
+
+def judge(results, whole_only=False):
     """Prints each target as PASS, MISS or NO FIGURE; returns how many could not be judged."""
     print("\ntargets")
     unjudged = 0
     for key, size, limit, text in TARGETS:
+        if whole_only and not key.startswith("T/"):
+            continue
         if size not in results:
             print(f"  ----       {text} at {size:,} users: size not measured")
             continue
@@ -574,6 +677,8 @@ def main():
     parser.add_argument("--small-runs", type=int, default=21, help="timed runs up to 10,000")
     parser.add_argument("--pass-dir", help="folder for QSORT against cp (default: /dev/shm "
                         "where it is a tmpfs, else the board's scratch folder)")
+    parser.add_argument("--whole-only", action="store_true", help="only the whole runs "
+                        "against their floor in the pass folder")
     parser.add_argument("sizes", nargs="+", type=int)
     args = parser.parse_args()
     # Both folders are fixed before any run changes the current directory.
@@ -596,7 +701,8 @@ def main():
         print(f"bench: {size:,} users ...", flush=True)
         board = Board(os.path.join(boards, str(size)), size, pass_dir)
         try:
-            medians, peaks, failures = measure_board(runner, board, runs_of(size))
+            medians, peaks, failures = measure_board(runner, board, runs_of(size),
+                                                     args.whole_only)
         finally:
             if pass_dir:
                 shutil.rmtree(board.pass_dir, ignore_errors=True)
@@ -605,9 +711,10 @@ def main():
             failed = True
             print(f"bench: FAILED at {size:,} users, figure {name}: {text}", flush=True)
     print_report(args.sizes, results, runs_of)
+    print_ranges(args.sizes, results)
     print(f"load average (1 min) before: {load_before:.2f}, after: {os.getloadavg()[0]:.2f} "
           f"on {os.cpu_count()} CPUs")
-    unjudged = judge(results)
+    unjudged = judge(results, args.whole_only)
     if failed or unjudged:
         print("\nbench: some runs failed; their figures are not reported")
         return 1

@@ -8,7 +8,8 @@
 #
 # BENCH_SIZES (default "500 100000 1000000"), BENCH_RUNS (timed runs per large board,
 # default 5) and BENCH_SMALL_RUNS (boards up to 10,000 users, default 21) change the work;
-# BENCH_MICRO=0 skips the micro-benchmarks. Exits non-zero when a run failed.
+# BENCH_MICRO=0 skips the micro-benchmarks; BENCH_WHOLE_ONLY=1 times only the whole runs
+# against their floor (cat and four cp) in the pass folder. Exits non-zero when a run failed.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_DIR}
@@ -39,7 +40,8 @@ done
 status=0
 # shellcheck disable=SC2086 # the sizes are words
 python3 "$root/bench/harness.py" --bin "$bin" --boards "$boards" \
-  --runs "${BENCH_RUNS:-5}" --small-runs "${BENCH_SMALL_RUNS:-21}" $sizes || status=$?
+  --runs "${BENCH_RUNS:-5}" --small-runs "${BENCH_SMALL_RUNS:-21}" \
+  ${BENCH_WHOLE_ONLY:+--whole-only} $sizes || status=$?
 
 if [[ -d $boards/1000000 ]]; then
   echo

@@ -17,8 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Debian's wine command starts 64-bit programs with wine64 (there is no wine64 on PATH).
+# The programs run under scripts/wine_loader.sh, which starts them with wine's 64-bit loader
+# wherever it is installed (Debian's wine command would take the 32-bit one where both are).
 find_program(RANKLIST_WINE wine)
 if(RANKLIST_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${RANKLIST_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_loader.sh)
 endif()

@@ -54,6 +54,16 @@ as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 for page in ranklist QSORT mkusers; do
   [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "no manual page $page.1.gz"
 done
+# The package explains itself: the sysop's guide, the data's schema, and a manual page that
+# says how to schedule a board, try it now and see a failed night.
+doc=/usr/share/doc/ranklist
+zcat "$doc/README.md.gz" | grep -q '^## The first night' || fail "no guide in $doc"
+grep -q '"\$schema"' "$doc/ranklist.schema.json" || fail "no JSON Schema in $doc"
+zcat /usr/share/man/man1/ranklist.1.gz | sed -n '/^\.SH SCHEDULING/,/^\.SH /p' >/tmp/scheduling
+for words in 'crontab' 'logger' 'systemctl enable' 'systemctl start' 'journalctl' \
+  'systemctl \\-\\-failed' 'User='; do
+  grep -q -- "$words" /tmp/scheduling || fail "the manual's SCHEDULING section lacks $words"
+done
 mkdir -p /srv/bbs /srv/elsewhere
 chown 65534:65534 /srv/bbs /srv/elsewhere
 cd /srv/bbs
@@ -67,14 +77,31 @@ as_user sh -c 'cd /srv/elsewhere && exec ranklist -C /srv/bbs' >/srv/elsewhere/o
 [ "$status" = 0 ] || fail "ranklist: status $status: $(cat /srv/elsewhere/out /srv/elsewhere/err)"
 [ ! -s /srv/elsewhere/err ] || fail "ranklist wrote on stderr: $(cat /srv/elsewhere/err)"
 for file in BLT5 BLT5C; do [ -s "/srv/bbs/$file" ] || fail "no $file"; done
+# A board's timer enabled as the README says (systemctl works on the files in a root
+# without a running systemd), with a drop-in of the sysop's own.
+systemctl enable "ranklist@$(systemd-escape --path /srv/bbs).timer" 2>/dev/null
+[ -L /etc/systemd/system/timers.target.wants/ranklist@srv-bbs.timer ] || fail "no timer link"
+mkdir -p /etc/systemd/system/ranklist@srv-bbs.timer.d
+printf '[Timer]\nOnCalendar=\nOnCalendar=*-*-* 03:30:00\n' >/etc/systemd/system/ranklist@srv-bbs.timer.d/time.conf
 CHROOT
   # The units as installed, by the root's own systemd: the program they start is there.
   chroot "$root" systemd-analyze verify --man=no ranklist@srv-bbs.service ranklist@srv-bbs.timer
+  # Purged as on a machine that runs systemd (here none answers, which the scripts bear).
+  mkdir -p "$root/run/systemd/system"
   chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q ranklist >/dev/null
   if [ -e "$root/usr/libexec/ranklist" ] || [ -e "$root/usr/bin/ranklist" ]; then
     echo "deb_root_test.sh: files left after apt-get purge" >&2
     exit 1
   fi
+  # What enabling left is gone; the sysop's own drop-in stays.
+  if [ -L "$root/etc/systemd/system/timers.target.wants/ranklist@srv-bbs.timer" ]; then
+    echo "deb_root_test.sh: the timer's link is left after apt-get purge" >&2
+    exit 1
+  fi
+  [ -f "$root/etc/systemd/system/ranklist@srv-bbs.timer.d/time.conf" ] || {
+    echo "deb_root_test.sh: apt-get purge removed the sysop's drop-in" >&2
+    exit 1
+  }
 }
 export -f inside
 export root deb suite mirror
@@ -98,5 +125,5 @@ if [ "$status" = 0 ]; then
 fi
 unmounted_or_stop
 rm -rf "$root" "$root.debootstrap.log"
-[ "$status" = 0 ] && echo "deb_root_test.sh: installed, ranked a board, units verified, purged"
+[ "$status" = 0 ] && echo "deb_root_test.sh: installed, ranked a board, units verified, timer enabled, purged"
 exit "$status"

@@ -4,7 +4,8 @@
 # folder around them (unpacked into C:\RANKLIST they are C:\RANKLIST\ranklist.exe and so on),
 # ranklist.exe, QSORT.exe and mkusers.exe (stripped of their debugging information) and the
 # Windows texts of packaging/windows (README.TXT, a sample RANKLIST.CFG and NIGHTLY.BAT)
-# with LICENSE.TXT, all in CR LF. The same tree gives the same zip (fixed times, no extra
+# with LICENSE.TXT, the data's JSON Schema (ranklist.schema.json) and the fragment's style
+# sheet (ranklist.css), all in CR LF. The same tree gives the same zip (fixed times, no extra
 # attributes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,8 @@ done
 crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"; }
 for text in README.TXT RANKLIST.CFG NIGHTLY.BAT; do crlf "packaging/windows/$text" "$stage/$text"; done
 crlf LICENSE "$stage/LICENSE.TXT"
+crlf docs/ranklist.schema.json "$stage/ranklist.schema.json"
+crlf docs/ranklist.css "$stage/ranklist.css"
 touch -d '2026-01-01 00:00:00 UTC' "$stage"/*
 rm -f "$out/$name.zip"
 (cd "$stage" && export LC_ALL=C && zip -q -X -D "../$name.zip" ./*)

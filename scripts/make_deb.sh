@@ -58,6 +58,9 @@ rm "$doc/LICENSE"
   sed -n '/^Permission/,$p' LICENSE | sed -e 's/^$/./' -e 's/^/ /'
 } >"$doc/copyright"
 gzip -9n <packaging/debian/changelog >"$doc/changelog.gz"
+# The sysop's guide (the first night, failed nights, scheduling, every report), as the
+# source tree has it; the JSON Schema of --json came with the install.
+gzip -9n <README.md >"$doc/README.md.gz"
 gzip -9n "$stage"/usr/share/man/man1/*.1
 units="$stage/lib/systemd/system"
 mkdir -p "$units"
@@ -70,6 +73,11 @@ chmod 0755 "$stage/usr/libexec/ranklist/ranklist" "$stage/usr/libexec/ranklist/Q
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 mkdir -p "$stage/DEBIAN"
+# The maintainer scripts: systemd reads the units anew on install, upgrade and removal, and
+# a purge removes the links that enabling a board's timer left (packaging/debian/postrm).
+for script in postinst prerm postrm; do
+  install -m 0755 "packaging/debian/$script" "$stage/DEBIAN/$script"
+done
 # dpkg-shlibdeps reads the package's name from a debian/control: a scratch one.
 shlib_dir="$build/shlibdeps"
 rm -rf "$shlib_dir"

@@ -11,6 +11,12 @@ export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# `wine` is the 64-bit loader for everything the command starts (scripts/wine_loader.sh).
+RANKLIST_SYSTEM_WINE=$(command -v wine)
+export RANKLIST_SYSTEM_WINE
+mkdir -p "$build/wine-bin"
+ln -sf "$(cd "$(dirname "$0")" && pwd)/wine_loader.sh" "$build/wine-bin/wine"
+export PATH="$build/wine-bin:$PATH"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine.sh: making the wine prefix $WINEPREFIX" >&2
   wineboot -i >/dev/null 2>&1

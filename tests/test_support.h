@@ -11,6 +11,8 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -155,6 +157,8 @@ class FixedClock : public platform::Clock {
  public:
   explicit FixedClock(platform::Date date) : date_(date) {}
   platform::Date today() override { return date_; }
+  // Noon of that date, an hour east of UTC.
+  platform::LocalTime now() override { return {date_, 12, 0, 0, 60}; }
 
  private:
   platform::Date date_;
@@ -171,6 +175,77 @@ class FakeStopOutput : public platform::StopOutput {
 
  private:
   bool interactive_;
+};
+
+// The running host's file calls, each handed on as it is: a test's host overrides the few it
+// changes.
+class ForwardingHost : public platform::HostFiles {
+ public:
+  using HostHandle = platform::HostHandle;
+  HostHandle openForReading(const std::string& p, Location l) override {
+    return host_->openForReading(p, l);
+  }
+  HostHandle openForRecords(const std::string& p, Location l) override {
+    return host_->openForRecords(p, l);
+  }
+  HostHandle openForWriting(const std::string& p, platform::Replace r, Location l) override {
+    return host_->openForWriting(p, r, l);
+  }
+  HostHandle openReplacement(const std::string& p, std::string& beside, Location l) override {
+    return host_->openReplacement(p, beside, l);
+  }
+  void putInPlace(const std::string& b, const std::string& p, Location l) override {
+    host_->putInPlace(b, p, l);
+  }
+  void discard(const std::string& b) override { host_->discard(b); }
+  void reserve(HostHandle f, std::uint64_t size, Location l) override {
+    host_->reserve(f, size, l);
+  }
+  void overwrite(HostHandle f, std::string_view bytes, Location l) override {
+    host_->overwrite(f, bytes, l);
+  }
+  void removeLeftovers(const std::string& folder, std::string_view prefix,
+                       platform::LeftoverTail tail) override {
+    host_->removeLeftovers(folder, prefix, tail);
+  }
+  bool trusted(const std::string& p, platform::Trust what) override {
+    return host_->trusted(p, what);
+  }
+  std::optional<platform::OtherOwner> otherOwner(const std::string& p,
+                                                 platform::OwnerOf what) override {
+    return host_->otherOwner(p, what);
+  }
+  bool lockExclusive(const std::string& p, HostHandle& held) override {
+    return host_->lockExclusive(p, held);
+  }
+  std::size_t read(HostHandle f, char* b, std::size_t n, Location l) override {
+    return host_->read(f, b, n, l);
+  }
+  std::size_t readAt(HostHandle f, std::uint64_t o, char* b, std::size_t n, Location l) override {
+    return host_->readAt(f, o, b, n, l);
+  }
+  std::uint64_t length(HostHandle f, Location l) override { return host_->length(f, l); }
+  void write(HostHandle f, std::string_view bytes, Location l) override {
+    host_->write(f, bytes, l);
+  }
+  void close(HostHandle f, Location l) override { host_->close(f, l); }
+  void release(HostHandle f) override { host_->release(f); }
+  std::optional<std::vector<std::string>> listFolder(const std::string& p, Location l) override {
+    return host_->listFolder(p, l);
+  }
+  platform::HostEntry entry(const std::string& p) override { return host_->entry(p); }
+  std::string absoluteDirectory(const std::string& d) override {
+    return host_->absoluteDirectory(d);
+  }
+  std::string startDirectory(char drive, bool absolute, const std::string& current) override {
+    return host_->startDirectory(drive, absolute, current);
+  }
+  std::string hostFilePath(const std::string& p, const std::string& current) override {
+    return host_->hostFilePath(p, current);
+  }
+
+ private:
+  std::unique_ptr<platform::HostFiles> host_ = platform::makeHostFiles();
 };
 
 // What a run's steps are handed, in a scratch folder: a screen model, a recording

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::uint64_t kRankedUsers = 20;  // each ranking reads twenty work lines
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Little = "\xFF\xFE";  // what Notepad's "Unicode" begins with
+constexpr std::string_view kUtf16Big = "\xFE\xFF";
 
 // The file an operation works on: what it is, the RANKLIST.CFG line that names it (0 for the
 // program's own names) and the location whose note tells where the host has it.
@@ -22,6 +24,7 @@ struct Subject {
   std::string_view role;  // "the user file"; empty when the operation has no one file
   int configLine = 0;
   Location noteAt;
+  bool written = false;  // the run writes the file (else it only reads it)
 };
 
 // What the operation at a location does, and on which file.
@@ -37,15 +40,18 @@ Operation operationAt(Location at) {
   using namespace loc;
   const Subject config{"RANKLIST.CFG", 0, kConfigOpen};
   const Subject users{"the user file", 4, kScanOpenUserFile};
-  const Subject work{"USERTEMP.PRN", 0, kScanOpenWorkFile};
-  const Subject plain{"the plain bulletin", 3, kBulletinPlainName};
-  const Subject colour{"the colour bulletin", 3, kBulletinColourName};
-  const Subject page{"the page (--html)", 0, kPageOpen};
-  const Subject data{"the data (--json)", 0, kDataOpen};
-  const Subject history{"the history file of --history", 0, kHistoryRead};
-  const Subject periodPlain{"the period's plain bulletin (--period-bulletin)", 0, kPeriodPlainName};
+  const Subject work{"USERTEMP.PRN", 0, kScanOpenWorkFile, true};
+  const Subject plain{"the plain bulletin", 3, kBulletinPlainName, true};
+  const Subject colour{"the colour bulletin", 3, kBulletinColourName, true};
+  const Subject page{"the page (--html)", 0, kPageOpen, true};
+  const Subject data{"the data (--json)", 0, kDataOpen, true};
+  const Subject fragment{"the fragment (--html-fragment)", 0, kFragmentOpen, true};
+  // Read, then replaced whole by the run.
+  const Subject history{"the history file of --history", 0, kHistoryRead, true};
+  const Subject periodPlain{"the period's plain bulletin (--period-bulletin)", 0, kPeriodPlainName,
+                            true};
   const Subject periodColour{"the period's colour bulletin (--period-bulletin)", 0,
-                             kPeriodColourName};
+                             kPeriodColourName, true};
   switch (at.step) {
     case 1:
       return {"freeing file number 1 at the start", {}};
@@ -81,9 +87,11 @@ Operation operationAt(Location at) {
       if (at == kBulletinPlainName) return {"finding", plain};
       if (at == kBulletinColourName) return {"finding", colour};
       if (at == kBulletinSameFile) return {"checking the bulletin names", {}};
-      if (at == kBulletinOpenPlain) return {"opening", {plain.role, 3, kBulletinOpenPlain}};
-      if (at == kBulletinOpenColour) return {"opening", {colour.role, 3, kBulletinOpenColour}};
-      if (at == kBulletinWritePlain) return {"writing", {plain.role, 3, kBulletinOpenPlain}};
+      if (at == kBulletinOpenPlain) return {"opening", {plain.role, 3, kBulletinOpenPlain, true}};
+      if (at == kBulletinOpenColour) {
+        return {"opening", {colour.role, 3, kBulletinOpenColour, true}};
+      }
+      if (at == kBulletinWritePlain) return {"writing", {plain.role, 3, kBulletinOpenPlain, true}};
       if (at == kExtraSameFile) {
         return {"checking that --html and --json name neither each other, a bulletin nor an input",
                 {}};
@@ -92,13 +100,18 @@ Operation operationAt(Location at) {
       if (at == kPageWrite) return {"writing", page};
       if (at == kDataOpen) return {"opening", data};
       if (at == kDataWrite) return {"writing", data};
+      if (at == kFragmentOpen) return {"opening", fragment};
+      if (at == kFragmentWrite) return {"writing", fragment};
+      if (at == kDataUserFile) {
+        return {"reading again, for the data's record numbers,", {users.role, 4, kDataUserFile}};
+      }
       if (at == kHistoryRead) return {"reading", history};
       if (at == kHistoryCheck) return {"reading", history};
       if (at == kHistorySameFile) {
-        return {"checking that --history names no bulletin, input, page or data", {}};
+        return {"checking that --history names no bulletin, input, page, fragment or data", {}};
       }
-      if (at == kHistoryOpen) return {"opening", {history.role, 0, kHistoryOpen}};
-      if (at == kHistoryWrite) return {"writing", {history.role, 0, kHistoryOpen}};
+      if (at == kHistoryOpen) return {"opening", {history.role, 0, kHistoryOpen, true}};
+      if (at == kHistoryWrite) return {"writing", {history.role, 0, kHistoryOpen, true}};
       if (at == kPeriodPlainName || at == kPeriodOpenPlain) return {"opening", periodPlain};
       if (at == kPeriodColourName || at == kPeriodOpenColour) return {"opening", periodColour};
       if (at == kPeriodWritePlain) return {"writing", periodPlain};
@@ -106,7 +119,7 @@ Operation operationAt(Location at) {
       if (at == kPeriodSameFile) {
         return {"checking that --period-bulletin names no other file of the run", {}};
       }
-      return {"writing", {colour.role, 3, kBulletinOpenColour}};
+      return {"writing", {colour.role, 3, kBulletinOpenColour, true}};
     case 7:
       return {"writing out the bulletins at the final close", {}};
     default:
@@ -143,8 +156,13 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 class Diagnosis {
  public:
   Diagnosis(const RunFailure& failure, const RunNotes& notes,
-            std::span<const platform::FileNote> files, const std::string& currentDirectory)
-      : failure_(failure), notes_(notes), files_(files), currentDirectory_(currentDirectory) {}
+            std::span<const platform::FileNote> files, const std::string& currentDirectory,
+            const OwnerLookup& owners)
+      : failure_(failure),
+        notes_(notes),
+        files_(files),
+        currentDirectory_(currentDirectory),
+        owners_(owners) {}
 
   std::string line() const {
     std::string text = "ranklist: " + visibleText(body());
@@ -158,6 +176,40 @@ class Diagnosis {
   }
 
  private:
+  static constexpr std::string_view kUtf16Advice =
+      " is saved as UTF-16 (Notepad's \"Unicode\"), which ranklist does not read: "
+      "save it as plain text (in Notepad: Save As, Encoding \"ANSI\")";
+
+  // The configuration begins with a UTF-16 byte-order mark, as Notepad writes one in either
+  // byte order (the text-line rule drops the bytes 0 between the characters).
+  bool savedAsUtf16() const {
+    const auto& lines = notes_.configLines;
+    return !lines.empty() &&
+           (lines.front().starts_with(kUtf16Little) || lines.front().starts_with(kUtf16Big));
+  }
+
+  // Whose the file is that the run was refused, where another user's: "it belongs to root,
+  // and this user (bbs) may not write it; ...". Empty where that is not known.
+  std::string otherOwnersFile(const Subject& subject, const platform::FileNote* note) const {
+    if (!owners_ || !note || note->hostPath.empty()) return {};
+    const auto owner = owners_(note->hostPath, platform::OwnerOf::kTarget);
+    if (!owner) return {};
+    std::string text = "it belongs to " + owner->owner + ", and this user (" + owner->runner +
+                       ") may not " + (subject.written ? "write" : "read") + " it";
+    if (subject.written) {
+      text += "; as root, give it to " + owner->runner + " (chown " + owner->runner + " " +
+              platform::hostPathText(note->hostPath) + ") or remove it";
+    }
+    return text;
+  }
+
+  // ", which belongs to mallory" for a refused entry whose owner is known.
+  std::string belongsTo(const std::string& hostPath) const {
+    if (!owners_) return {};
+    const auto owner = owners_(hostPath, platform::OwnerOf::kEntry);
+    return owner ? " to " + owner->owner + ":" : std::string();
+  }
+
   const platform::FileNote* noteAt(Location at) const {
     const auto found = std::find_if(files_.begin(), files_.end(),
                                     [&](const platform::FileNote& n) { return n.location == at; });
@@ -201,15 +253,19 @@ class Diagnosis {
     const Subject& subject = operation.subject;
     const platform::FileNote* note = noteAt(subject.noteAt);
 
+    // Whatever failed then, this is its cause: each CR LF is read as a line's end (CR 0)
+    // and an LF that begins the next line, so no path in it is the one meant.
+    if (savedAsUtf16()) return "RANKLIST.CFG (" + configPath() + ")" + std::string(kUtf16Advice);
     if (note && !note->trace.refusedLink.empty()) {
       return describe(subject) + " is reached through the link " +
-             platform::hostPathText(note->trace.refusedLink) +
-             ", which belongs neither to this user nor to the owner of its folder, so the "
-             "run does not follow it";
+             platform::hostPathText(note->trace.refusedLink) + ", which belongs" +
+             belongsTo(note->trace.refusedLink) +
+             " neither to this user nor to the owner of its folder, so the run does not "
+             "follow it";
     }
     if (note && !note->trace.refusedFile.empty()) {
-      return describe(subject) +
-             " belongs neither to this user nor to the owner of its folder, which others may "
+      return describe(subject) + " belongs" + belongsTo(note->trace.refusedFile) +
+             " neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
     }
     if (at == loc::kHistoryCheck) {
@@ -217,6 +273,12 @@ class Diagnosis {
              "; the old history and bulletins are kept as they were. To start a new history, "
              "move the file aside (or name another with --history); a copy from a backup, or "
              "the newer ranklist that wrote it, keeps the old one";
+    }
+    if (at == loc::kStartClose && code == FailureCode::kPermissionDenied) {
+      return "Permission denied waiting for the lock of RANKLIST.CFG in " +
+             platform::hostPathText(currentDirectory_) +
+             ": another run in this folder, or a program holding the file's lock, kept it "
+             "for 15 minutes";
     }
     if (at == loc::kConfigOpen && code == FailureCode::kFileNotFound) {
       return "there is no RANKLIST.CFG in " + platform::hostPathText(currentDirectory_) +
@@ -252,10 +314,16 @@ class Diagnosis {
       }
     }
     if (at.step == 5 && (at.operation & 0xF) == loc::kPassCheck) {
-      return "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
-             describe(subject) +
-             " out of order: the sort program was not found, failed (a full disk, say) or "
-             "sorted on another key; the old bulletins are kept";
+      std::string text = "the sort in pass " + std::to_string(at.operation >> 4) + " left " +
+                         describe(subject) +
+                         " out of order: the sort program was not found, failed (a full disk, "
+                         "say) or sorted on another key; the old bulletins are kept";
+      if (notes_.sorterFound) {
+        text += notes_.sorterFound->empty()
+                    ? "; no QSORT was found on PATH or beside ranklist"
+                    : "; the QSORT found on PATH is " + *notes_.sorterFound;
+      }
+      return text;
     }
     std::string text = std::string(messageText(code)) + " " + operation.what;
     if (!subject.role.empty()) text += " " + describe(subject);
@@ -264,6 +332,11 @@ class Diagnosis {
       return text + ": RANKLIST.CFG line " + std::to_string(lf) +
              " ends with LF alone, which is read as part of the line; end each line with "
              "CR LF";
+    }
+    if (code == FailureCode::kPathFileAccessError) {
+      if (const std::string whose = otherOwnersFile(subject, note); !whose.empty()) {
+        return text + ": " + whose;
+      }
     }
     std::string cause(likelyCause(code));
     if (code == FailureCode::kBadFileName && !hostDocs().reservedNames.empty()) {
@@ -281,6 +354,12 @@ class Diagnosis {
              platform::hostPathText(users->hostPath) + ": check the name on line 4";
     }
     if (!notes_.userFileCounted || notes_.qualifyingUsers >= kRankedUsers) return {};
+    if (notes_.userRecords == 0) {
+      return describe({"the user file", 4, loc::kScanOpenUserFile}) +
+             " is empty: a run makes an empty one where the name on line 4 matches no file, "
+             "so check that name (and remove the empty file), or the board has not written "
+             "its users yet";
+    }
     const std::string excluded =
         notes_.configLines.size() >= 2 ? notes_.configLines[1] : std::string();
     return describe({"the user file", 4, loc::kScanOpenUserFile}) + " holds " +
@@ -295,19 +374,23 @@ class Diagnosis {
   const RunNotes& notes_;
   std::span<const platform::FileNote> files_;
   const std::string& currentDirectory_;
+  const OwnerLookup& owners_;
 };
 
 }  // namespace
 
 std::string diagnosis(const RunFailure& failure, const RunNotes& notes,
                       std::span<const platform::FileNote> files,
-                      const std::string& currentDirectory) {
-  return Diagnosis(failure, notes, files, currentDirectory).line();
+                      const std::string& currentDirectory, const OwnerLookup& owners) {
+  return Diagnosis(failure, notes, files, currentDirectory, owners).line();
 }
 
 std::string diagnosis(const RunFailure& failure, const RunNotes& notes,
                       const platform::FileTable& files) {
-  return diagnosis(failure, notes, files.fileNotes(), files.currentDirectory());
+  return diagnosis(failure, notes, files.fileNotes(), files.currentDirectory(),
+                   [&files](const std::string& hostPath, platform::OwnerOf what) {
+                     return files.otherOwner(hostPath, what);
+                   });
 }
 
 std::string visibleText(std::string_view text) {

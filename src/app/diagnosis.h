@@ -7,8 +7,11 @@
 // by catching anything in the logic, and it names the file, the RANKLIST.CFG line that gave
 // its path and the host path found for it, and the likely cause: lines ended by LF alone, a
 // user file this run created empty, the user file's records and how many qualified, a
-// folder that does not exist, a link the run may not follow, a byte-order mark.
+// folder that does not exist, a link the run may not follow and whose it is, another user's
+// file that this user may not open, a byte-order mark or a configuration saved as UTF-16.
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,10 +22,15 @@
 
 namespace ranklist::app {
 
-// The whole line, "ranklist: ..." ended by LF.
+// Whose the file at a host path is, where another user owns it (HostFiles::otherOwner).
+using OwnerLookup = std::function<std::optional<platform::OtherOwner>(const std::string& hostPath,
+                                                                      platform::OwnerOf what)>;
+
+// The whole line, "ranklist: ..." ended by LF. `owners`, when given, names the owner of a
+// file the run was refused.
 std::string diagnosis(const RunFailure& failure, const RunNotes& notes,
                       std::span<const platform::FileNote> files,
-                      const std::string& currentDirectory);
+                      const std::string& currentDirectory, const OwnerLookup& owners = {});
 std::string diagnosis(const RunFailure& failure, const RunNotes& notes,
                       const platform::FileTable& files);
 

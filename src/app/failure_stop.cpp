@@ -16,13 +16,15 @@ int failStop(const RunFailure& failure, platform::FileTable& files, platform::Sc
       output.write(formatReport(closing.code(), closing.location()));
     }
   }
-  if (!diagnosis.empty()) output.writeError(diagnosis);
   if (output.interactive()) {
     output.write("\r\n");
     output.write(kClosingLine);
     output.pause();
     output.write("\r\n");
   }
+  // After the closing line, on the rows below it: the failure screen stays the report, a
+  // blank row and the closing line, however long the diagnosis is.
+  if (!diagnosis.empty()) output.writeError(diagnosis);
   screen.finish();
   return static_cast<int>(failure.code());
 }

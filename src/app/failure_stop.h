@@ -4,11 +4,10 @@
 // It writes the report line on standard output, closes every open file
 // (writing out their buffers; a close that fails is reported the same way and
 // the rest are still closed; files to be replaced whole are removed instead of
-// put in place), writes the diagnosis line on standard error (app/diagnosis.h), adds
-// "Hit any key to return to system" when
-// standard input and output are both terminals (without reading a key), and
-// gives the exit status: the failure's code, so a failure never reads as
-// success.
+// put in place), adds "Hit any key to return to system" when standard input and
+// output are both terminals (without reading a key), then writes the diagnosis line on
+// standard error (app/diagnosis.h) below it, and gives the exit status: the failure's
+// code, so a failure never reads as success.
 
 #include <string_view>
 

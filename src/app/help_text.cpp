@@ -10,7 +10,7 @@ namespace {
 
 // Ended by the host's pointer to more (hostDocs().manual).
 constexpr std::string_view kHelpBody =
-    "usage: ranklist [-C DIR] [--html FILE] [--json FILE]\n"
+    "usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE]\n"
     "                [--history FILE [--period DAYS [--period-bulletin PATH]]]\n"
     "       ranklist --help | --version\n"
     "Writes the Top User Bulletin of a bulletin-board system: the fifteen leading\n"
@@ -29,6 +29,7 @@ constexpr std::string_view kHelpBody =
     "\n"
     "  -C DIR          enter the folder DIR first, for a scheduler without a shell\n"
     "  --html FILE     write the bulletin as a web page too (a host path)\n"
+    "  --html-fragment FILE  write the page's bulletin alone, for a site's own page\n"
     "  --json FILE     write the rankings as JSON too (a host path)\n"
     "  --history FILE  keep nightly snapshots in FILE (a host path), so the page\n"
     "                  and the JSON show each entry's movement and gain\n"

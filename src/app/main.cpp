@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
   RunNotes notes;
   try {
     app::runBulletinGenerator(files, screen, *host.clock, *host.commands,
-                              {options.htmlPath, options.jsonPath}, historyRequest(options), notes);
+                              {options.htmlPath, options.jsonPath, options.fragmentPath},
+                              historyRequest(options), notes);
   } catch (const RunFailure& failure) {
+    notes.sorterFound = host.commands->programFound();
     return app::failStop(failure, files, screen, *host.stopOutput,
                          app::diagnosis(failure, notes, files));
   } catch (const std::exception&) {

@@ -32,8 +32,8 @@ Options parseOptions(std::span<const std::string_view> args) {
     const std::string_view arg = args[i];
     const bool folder = arg == "-C";
     const bool period = arg == "--period";
-    if (!folder && !period && arg != "--html" && arg != "--json" && arg != "--history" &&
-        arg != "--period-bulletin") {
+    if (!folder && !period && arg != "--html" && arg != "--html-fragment" && arg != "--json" &&
+        arg != "--history" && arg != "--period-bulletin") {
       continue;  // not ours: ignored
     }
     if (i + 1 == args.size()) {
@@ -59,6 +59,8 @@ Options parseOptions(std::span<const std::string_view> args) {
       options.historyPath = value;
     } else if (arg == "--period-bulletin") {
       options.periodBulletinPath = value;
+    } else if (arg == "--html-fragment") {
+      options.fragmentPath = value;
     } else {
       options.jsonPath = value;
     }

@@ -30,9 +30,10 @@ void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
   users::scanUserFile(files, config, notes, keep);
   const ranking::Rankings rankings = ranking::buildRankings(files, screen, commands);
   const platform::Date date = bulletin::writeBulletin(files, screen, clock, config, rankings);
-  // The page's and the data's paths, which the history and the period bulletin must not name.
+  // The page's, the data's and the fragment's paths, which the history and the period
+  // bulletin must not name.
   std::vector<std::string> others;
-  for (const auto& path : {extra.pagePath, extra.dataPath}) {
+  for (const auto& path : {extra.pagePath, extra.dataPath, extra.fragmentPath}) {
     if (path) others.push_back(*path);
   }
   std::optional<history::NightHistory> night;
@@ -40,7 +41,8 @@ void runBulletinGenerator(platform::FileTable& files, platform::Screen& screen,
     tonight.date = date;
     night = history::readNightHistory(files, *history, config, others, tonight, rankings, notes);
   }
-  bulletin::writePageAndData(files, extra, config, rankings, date, night ? &*night : nullptr);
+  bulletin::writePageAndData(files, extra, config, rankings, date, clock.now(),
+                             night ? &*night : nullptr);
   if (history) {
     if (history->periodBulletinPath && night->period) {
       std::vector<std::string> beside = others;

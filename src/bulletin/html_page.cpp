@@ -56,8 +56,10 @@ void applyCode(std::string_view code, Pen& pen) {
 }
 
 std::string spanClass(const Pen& pen) {
-  std::string name = "f" + std::to_string(pen.shownForeground());
-  if (pen.shownBackground() != 0) name += " b" + std::to_string(pen.shownBackground());
+  std::string name = std::string(kClassPrefix) + "-f" + std::to_string(pen.shownForeground());
+  if (pen.shownBackground() != 0) {
+    name += " " + std::string(kClassPrefix) + "-b" + std::to_string(pen.shownBackground());
+  }
   return name;
 }
 
@@ -82,22 +84,26 @@ std::string lineHtml(const ColourLine& line, Pen& pen) {
   return html;
 }
 
-std::string styleSheet(bool withHistory) {
-  std::string css =
-      "html,body{margin:0;background:#000;color:#aaa}\n"
-      "pre{margin:0;padding:1ch;font-family:\"DejaVu Sans Mono\",Menlo,Consolas,monospace;"
-      "font-size:min(16px,1.9vw);line-height:1;white-space:pre;overflow-x:auto}\n";
-  for (std::size_t n = 0; n < kPalette.size(); ++n) {
-    css += ".f" + std::to_string(n) + "{color:" + std::string(kPalette[n]) + "}";
-    css +=
-        n < 8 ? ".b" + std::to_string(n) + "{background:" + std::string(kPalette[n]) + "}\n" : "\n";
+// The lines of the colour bulletin as the spans of a <pre>, without the <pre> itself.
+std::string preContent(std::string_view boardTitle, std::string_view date,
+                       const ranking::Rankings& rankings) {
+  std::string html;
+  Pen pen;
+  const std::vector<ColourLine> lines = colourBulletin(boardTitle, date, rankings);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) html += "\n";
+    html += lineHtml(lines[i], pen);
   }
-  if (!withHistory) return css;
-  return css +
-         ".history{font-family:sans-serif;padding:1ch}\n"
-         ".history table{display:inline-table;border-collapse:collapse;margin:0 2ch 2ch 0;"
-         "vertical-align:top}\n"
-         ".history td,.history th{padding:0 1ch;text-align:left}\n";
+  return html;
+}
+
+// The style of the history's tables, under their section's class as the bulletin's is.
+std::string historyStyleSheet() {
+  const std::string section = "." + std::string(kClassPrefix) + "-history";
+  return section + "{font-family:sans-serif;padding:1ch}\n" + section +
+         " table{display:inline-table;border-collapse:collapse;margin:0 2ch 2ch 0;"
+         "vertical-align:top}\n" +
+         section + " td," + section + " th{padding:0 1ch;text-align:left}\n";
 }
 
 constexpr std::string_view kTableTitles[] = {"Callers", "Uploaders", "Downloaders"};
@@ -122,8 +128,8 @@ std::string sinceText(const std::optional<platform::Date>& date) {
 }
 
 std::string movementTables(const ranking::Rankings& rankings, const history::NightHistory& night) {
-  std::string html =
-      "<section class=\"history\">\n<h2>Since " + sinceText(night.previousDate) + "</h2>\n";
+  std::string html = "<section class=\"" + std::string(kClassPrefix) + "-history\">\n<h2>Since " +
+                     sinceText(night.previousDate) + "</h2>\n";
   for (std::size_t t = 0; t < rankings.size(); ++t) {
     html += "<table>\n<caption>" + std::string(kTableTitles[t]) +
             "</caption>\n<tr><th>#</th><th>Name</th><th>Last time</th><th>Gain</th></tr>\n";
@@ -158,6 +164,33 @@ std::string movementTables(const ranking::Rankings& rankings, const history::Nig
 
 }  // namespace
 
+std::string bulletinStyleSheet() {
+  const std::string block = "pre." + std::string(kClassPrefix);
+  const std::string inside = "." + std::string(kClassPrefix) + " .";
+  // The block and its spans first unset whatever the page around them gives a <pre> or a
+  // <span>, then take their own: the page's style stays out, and this stays in.
+  std::string css =
+      block + "," + block + " *{all:unset}\n" + block +
+      "{display:block;margin:0;padding:1ch;background:#000;color:#aaa;"
+      "font-family:\"DejaVu Sans Mono\",Menlo,Consolas,monospace;"
+      "font-size:clamp(12px,1.9vw,16px);line-height:1;white-space:pre;overflow-x:auto}\n";
+  for (std::size_t n = 0; n < kPalette.size(); ++n) {
+    const std::string number = std::to_string(n);
+    css += inside + std::string(kClassPrefix) + "-f" + number + "{color:" +
+           std::string(kPalette[n]) + "}";
+    css += n < 8 ? inside + std::string(kClassPrefix) + "-b" + number + "{background:" +
+                       std::string(kPalette[n]) + "}\n"
+                 : "\n";
+  }
+  return css;
+}
+
+std::string htmlFragment(std::string_view boardTitle, std::string_view date,
+                         const ranking::Rankings& rankings) {
+  return "<pre class=\"" + std::string(kClassPrefix) + "\">" +
+         preContent(boardTitle, date, rankings) + "</pre>\n";
+}
+
 std::string htmlText(std::string_view text) {
   std::string html;
   for (char c : platform::cp437ToUtf8(text)) {
@@ -191,15 +224,9 @@ std::string htmlPage(std::string_view boardTitle, std::string_view date,
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-      name + "</title>\n<style>\n" + styleSheet(night != nullptr) +
-      "</style>\n</head>\n<body>\n<pre>";
-  Pen pen;
-  const std::vector<ColourLine> lines = colourBulletin(boardTitle, date, rankings);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) page += "\n";
-    page += lineHtml(lines[i], pen);
-  }
-  page += "</pre>\n";
+      name + "</title>\n<style>\nhtml,body{margin:0;background:#000;color:#aaa}\n" +
+      bulletinStyleSheet() + (night ? historyStyleSheet() : std::string()) +
+      "</style>\n</head>\n<body>\n" + htmlFragment(boardTitle, date, rankings);
   if (night) page += movementTables(rankings, *night);
   return page + "</body>\n</html>\n";
 }

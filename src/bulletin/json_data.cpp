@@ -10,6 +10,8 @@
 #include "bulletin/bulletin_texts.h"
 #include "platform/cp437.h"
 #include "ranking/sort_pass.h"
+#include "users/user_record_layout.h"
+#include "users/work_file_format.h"
 
 namespace ranklist::bulletin {
 
@@ -36,15 +38,32 @@ std::optional<int> countOf(std::string_view text) {
   return count;
 }
 
-std::string entryJson(int rank, const ranking::RankEntry& entry) {
-  std::string name = ranking::displayText(entry.nameText);
+// A name text as the data gives it: Unicode, control bytes as blanks, no blanks at its end.
+std::string nameJson(std::string_view text) {
+  std::string name = ranking::displayText(text);
   name.erase(name.find_last_not_of(' ') + 1);
+  return jsonString(platform::cp437ToUtf8(name));
+}
+
+template <typename Number>
+std::string numberOrNull(const std::optional<Number>& number) {
+  return number ? std::to_string(*number) : std::string("null");
+}
+
+std::string entryJson(int rank, const ranking::RankEntry& entry,
+                      const std::optional<EntryRecord>& record) {
   const std::string countText = ranking::displayText(entry.countText);
-  const std::optional<int> count = countOf(countText);
+  // The name field whole; a sorter's own line may be shorter than the name text.
+  const std::string_view line = entry.line;
+  const std::string_view fullName = line.size() >= users::kNameColumn
+                                        ? line.substr(users::kNameColumn - 1, users::kNameBytes)
+                                        : std::string_view(entry.nameText);
   return "{\"rank\": " + std::to_string(rank) +
-         ", \"name\": " + jsonString(platform::cp437ToUtf8(name)) +
+         ", \"id\": " + numberOrNull(record ? std::optional(record->number) : std::nullopt) +
+         ", \"name\": " + nameJson(entry.nameText) + ", \"full_name\": " + nameJson(fullName) +
          ", \"count_text\": " + jsonString(platform::cp437ToUtf8(countText)) +
-         ", \"count\": " + (count ? std::to_string(*count) : std::string("null")) + "}";
+         ", \"count\": " + numberOrNull(countOf(countText)) + ", \"stored_count\": " +
+         numberOrNull(record ? std::optional(record->stored) : std::nullopt) + "}";
 }
 
 std::string nullOr(bool known, const std::string& value) { return known ? value : "null"; }
@@ -123,15 +142,28 @@ std::string jsonString(std::string_view text) {
   return json + "\"";
 }
 
+std::string rfc3339Time(const platform::LocalTime& time) {
+  const int offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
+  char text[80];
+  std::snprintf(text, sizeof text, "%sT%02d:%02d:%02d%c%02d:%02d", isoDate(time.date).c_str(),
+                time.hour, time.minute, time.second, time.offsetMinutes < 0 ? '-' : '+',
+                offset / 60, offset % 60);
+  return text;
+}
+
 std::string jsonData(std::string_view boardTitle, platform::Date date,
-                     const ranking::Rankings& rankings, const history::NightHistory* night) {
-  std::string json = "{\n  \"title\": " + jsonString(platform::cp437ToUtf8(boardTitle)) +
+                     const platform::LocalTime& generated, const ranking::Rankings& rankings,
+                     const EntryRecords& records, const history::NightHistory* night) {
+  std::string json = "{\n  \"version\": " + std::to_string(kDataVersion) +
+                     ",\n  \"title\": " + jsonString(platform::cp437ToUtf8(boardTitle)) +
                      ",\n  \"date\": " + jsonString(dateText(date)) +
-                     ",\n  \"date_iso\": " + jsonString(isoDate(date));
+                     ",\n  \"date_iso\": " + jsonString(isoDate(date)) +
+                     ",\n  \"generated\": " + jsonString(rfc3339Time(generated));
   for (std::size_t table = 0; table < rankings.size(); ++table) {
     json += ",\n  \"" + std::string(kTableKeys[table]) + "\": [";
     for (int k = 0; k < kPrintedRows; ++k) {
-      json += (k == 0 ? "\n    " : ",\n    ") + entryJson(k + 1, rankings[table][k]);
+      json +=
+          (k == 0 ? "\n    " : ",\n    ") + entryJson(k + 1, rankings[table][k], records[table][k]);
     }
     json += "\n  ]";
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bulletin/bulletin_texts.h"
+#include "bulletin/entry_records.h"
 #include "bulletin/html_page.h"
 #include "bulletin/json_data.h"
 #include "platform/host_path.h"
@@ -23,7 +24,8 @@ void refuseClashes(platform::FileTable& files, const ExtraFiles& extra,
       files.resolve(config.bulletinPath + "C", loc::kExtraSameFile),
       files.resolve(config.userFilePath, loc::kExtraSameFile),
       files.resolve(config::kConfigFileName, loc::kExtraSameFile)};
-  for (const std::optional<std::string>& path : {extra.pagePath, extra.dataPath}) {
+  for (const std::optional<std::string>& path :
+       {extra.pagePath, extra.dataPath, extra.fragmentPath}) {
     if (!path) continue;
     const platform::ResolvedFile file = files.lookUpHostPath(*path);
     for (const platform::ResolvedFile& other : taken) {
@@ -46,16 +48,24 @@ void writeWhole(platform::FileTable& files, const std::string& path, const std::
 
 void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                       const config::Configuration& config, const ranking::Rankings& rankings,
-                      platform::Date date, const history::NightHistory* night) {
-  if (!extra.pagePath && !extra.dataPath) return;
+                      platform::Date date, const platform::LocalTime& generated,
+                      const history::NightHistory* night) {
+  if (!extra.pagePath && !extra.dataPath && !extra.fragmentPath) return;
   refuseClashes(files, extra, config);
   if (extra.pagePath) {
     writeWhole(files, *extra.pagePath, htmlPage(config.boardTitle, dateText(date), rankings, night),
                loc::kPageOpen, loc::kPageWrite);
   }
   if (extra.dataPath) {
-    writeWhole(files, *extra.dataPath, jsonData(config.boardTitle, date, rankings, night),
+    const EntryRecords records = findEntryRecords(files, config, rankings);
+    writeWhole(files, *extra.dataPath,
+               jsonData(config.boardTitle, date, generated, rankings, records, night),
                loc::kDataOpen, loc::kDataWrite);
+  }
+  if (extra.fragmentPath) {
+    writeWhole(files, *extra.fragmentPath,
+               htmlFragment(config.boardTitle, dateText(date), rankings), loc::kFragmentOpen,
+               loc::kFragmentWrite);
   }
 }
 

@@ -20,10 +20,12 @@ namespace ranklist::bulletin {
 struct ExtraFiles {
   std::optional<std::string> pagePath;
   std::optional<std::string> dataPath;
+  std::optional<std::string> fragmentPath;  // the page's bulletin alone (htmlFragment)
 };
 
 // Writes the page and then the data of `rankings`, dated `date` as the colour
-// bulletin is, each on file number 3 and closed again. Called with both
+// bulletin is (the data made at `generated`, its entries' records found in the user
+// file, bulletin/entry_records.h), each on file number 3 and closed again. Called with both
 // bulletins open (writeBulletin), so that neither is put in place before the
 // run's last close. A path that names a bulletin, the user file,
 // RANKLIST.CFG or the other rendering stops the run with "File already open"
@@ -32,6 +34,7 @@ struct ExtraFiles {
 // each entry's movement and the period rankings to both.
 void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                       const config::Configuration& config, const ranking::Rankings& rankings,
-                      platform::Date date, const history::NightHistory* night = nullptr);
+                      platform::Date date, const platform::LocalTime& generated,
+                      const history::NightHistory* night = nullptr);
 
 }  // namespace ranklist::bulletin

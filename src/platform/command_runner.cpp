@@ -41,23 +41,28 @@ class HostCommandRunner : public CommandRunner {
   explicit HostCommandRunner(std::string programDirectory)
       : programDirectory_(std::move(programDirectory)) {}
 
+  std::optional<std::string> programFound() const override { return found_; }
+
  protected:
   // COMSPEC, looked for on PATH, with "/C" and the whole text; else the host's processor.
   void execute(std::string_view command, Location location) override {
     const ShellDefaults shell = hostShellDefaults();
     ProcessStart start;
+    start.environment = childEnvironment(hostEnvironment(), programDirectory_, shell);
+    CommandText text = hostCommandText(command, start.environment);
+    found_ = std::move(text.found);
     if (std::optional<std::string> comspec = hostVariable("COMSPEC")) {
-      start.arguments = {*comspec, "/C", std::string(command)};
+      start.arguments = {*comspec, "/C", std::move(text.text)};
       start.searchPath = true;
     } else {
-      start.arguments = {shell.processor, shell.option, std::string(command)};
+      start.arguments = {shell.processor, shell.option, std::move(text.text)};
     }
-    start.environment = childEnvironment(hostEnvironment(), programDirectory_, shell);
     spawnAndWait(start, location);
   }
 
  private:
   std::string programDirectory_;
+  std::optional<std::string> found_;
 };
 
 }  // namespace

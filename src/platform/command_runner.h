@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ class CommandRunner {
   // asked for. Throws RunFailure "Illegal function call" for a text over
   // kMaxCommandText, which never reaches execute(), whatever the runner.
   void run(std::string_view command, Location location);
+  // The program that the last command's first word was found as, where the host looks it
+  // up itself ("" when nothing was found); nothing where the host does not tell.
+  virtual std::optional<std::string> programFound() const { return std::nullopt; }
 
  protected:
   // Runs a command within the limit. Throws RunFailure "Illegal function

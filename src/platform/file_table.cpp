@@ -67,7 +67,11 @@ void FileTable::holdLock(std::string_view path, Location location) {
     return;  // the file's own open reports it
   }
   if (!file.exists || !host_->trusted(file.path, Trust::kEveryEntry)) return;
-  locked_ = host_->lockExclusive(file.path, lock_);
+  try {
+    locked_ = host_->lockExclusive(file.path, lock_);
+  } catch (const RunFailure& failure) {
+    throw RunFailure(failure.code(), location);  // a wait past its bound, reported at the lock
+  }
   if (locked_) rememberInput(std::move(file));
 }
 
@@ -297,13 +301,25 @@ std::uint64_t FileTable::length(int number, Location location) {
 
 void FileTable::readRecord(int number, std::uint64_t index, std::span<char> record,
                            Location location) {
+  readRecords(number, index, record.size(), record, location);
+}
+
+void FileTable::readRecords(int number, std::uint64_t first, std::size_t recordSize,
+                            std::span<char> block, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind != SlotKind::kRecords) {
     throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
   }
-  const std::size_t got =
-      host_->readAt(slot.handle, index * record.size(), record.data(), record.size(), location);
-  std::memset(record.data() + got, 0, record.size() - got);
+  // A host may give a large read in parts; only a read that gives nothing is the file's end.
+  const std::uint64_t offset = first * recordSize;
+  std::size_t got = 0;
+  while (got < block.size()) {
+    const std::size_t part = host_->readAt(slot.handle, offset + got, block.data() + got,
+                                           block.size() - got, location);
+    if (part == 0) break;
+    got += part;
+  }
+  std::memset(block.data() + got, 0, block.size() - got);
 }
 
 TextLineReader& FileTable::lineReader(int number, Location location) {
@@ -315,10 +331,26 @@ TextLineReader& FileTable::lineReader(int number, Location location) {
 void FileTable::write(int number, std::string_view bytes, Location location) {
   Slot& slot = slotFor(number, location);
   if (slot.kind != SlotKind::kOutput) throw RunFailure(FailureCode::kBadFileNameOrNumber, location);
-  slot.pending.append(bytes);
-  if (slot.pending.size() >= kWriteBuffer && !heldInMemory(slot)) {
-    flush(slot, location, kWriteBuffer);
+  if (heldInMemory(slot) || slot.pending.size() + bytes.size() < kWriteBuffer) {
+    slot.pending.append(bytes);
+    return;
   }
+  // A large write goes to the host from the caller's bytes, in whole buffers as a flush
+  // writes them: the pending bytes made up to a whole buffer first, the rest left pending.
+  const std::size_t topUp = (kWriteBuffer - slot.pending.size() % kWriteBuffer) % kWriteBuffer;
+  slot.pending.append(bytes.substr(0, topUp));
+  bytes.remove_prefix(topUp);
+  if (!slot.pending.empty()) flush(slot, location, kWriteBuffer);  // frees the slot if it fails
+  const std::size_t whole = bytes.size() / kWriteBuffer * kWriteBuffer;
+  if (whole > 0) {
+    try {
+      host_->write(slot.handle, bytes.substr(0, whole), location);
+    } catch (const RunFailure&) {
+      dropFailedOutput(slot, location);
+      throw;
+    }
+  }
+  slot.pending.append(bytes.substr(whole));
 }
 
 void FileTable::flush(Slot& slot, Location location, std::size_t unit) {
@@ -328,15 +360,19 @@ void FileTable::flush(Slot& slot, Location location, std::size_t unit) {
   try {
     host_->write(slot.handle, std::string_view(slot.pending).substr(0, size), location);
   } catch (const RunFailure&) {
-    // A failed write closes the file at once, without the rest.
-    host_->release(slot.handle);
-    const bool whole = slot.whole;
-    if (whole) dropReplacement(slot);
-    slot = Slot{};
-    if (whole) settleReplacements(location);
+    dropFailedOutput(slot, location);
     throw;
   }
   slot.pending.erase(0, size);
+}
+
+void FileTable::dropFailedOutput(Slot& slot, Location location) {
+  // A failed write closes the file at once, without the rest.
+  host_->release(slot.handle);
+  const bool whole = slot.whole;
+  if (whole) dropReplacement(slot);
+  slot = Slot{};
+  if (whole) settleReplacements(location);
 }
 
 void FileTable::close(int number, Location location) {
@@ -419,6 +455,10 @@ void FileTable::completeGroup(std::vector<Waiting>& group, Location location) {
   try {
     for (const Waiting& member : group) {
       if (member.beside.empty()) host_->reserve(member.handle, member.text.size(), location);
+    }
+    // Which of the files beside can be moved into place is settled before anything is.
+    for (const Waiting& member : group) {
+      if (!member.beside.empty()) host_->settlePlace(member.beside, member.target, location);
     }
     for (std::size_t i = 0; i < group.size(); ++i) {
       if (!group[i].beside.empty()) continue;

@@ -125,6 +125,11 @@ class FileTable {
   // Reads record `index` (from 0) of `record.size()` bytes with one read at
   // its offset. Bytes past the end of the file (one that shrank) read as 0.
   void readRecord(int number, std::uint64_t index, std::span<char> record, Location location);
+  // Reads the records from `first` on (of `recordSize` bytes each) that fill `block`, each
+  // the bytes at its offset, in one read where the host gives them all at once. Bytes past
+  // the end of the file (one that shrank) read as 0.
+  void readRecords(int number, std::uint64_t first, std::size_t recordSize, std::span<char> block,
+                   Location location);
 
   // The line reader of the file open for reading on `number`.
   TextLineReader& lineReader(int number, Location location);
@@ -151,6 +156,11 @@ class FileTable {
   const std::string& currentDirectory() const { return currentDirectory_; }
   // One note per location at which a path was found or opened, the latest of each.
   const std::vector<FileNote>& fileNotes() const { return notes_; }
+  // Whose the file at the host path `hostPath` is, where it is another user's
+  // (HostFiles::otherOwner).
+  std::optional<OtherOwner> otherOwner(const std::string& hostPath, OwnerOf what) const {
+    return host_->otherOwner(hostPath, what);
+  }
 
  private:
   // The note of `location`, begun afresh for `written`; its index in notes_.
@@ -175,6 +185,8 @@ class FileTable {
   static bool heldInMemory(const Slot& slot);
   // Writes out the pending bytes in whole multiples of `unit`; the rest stays pending.
   void flush(Slot& slot, Location location, std::size_t unit);
+  // After a failed write: the file let go of at once and the slot freed.
+  void dropFailedOutput(Slot& slot, Location location);
   // A kWhole file that will not be put in place: removed, and the group with it.
   void dropReplacement(const Slot& slot);
   // After a kWhole file's close: once none is open, puts the group in place or removes it.

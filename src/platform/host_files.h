@@ -52,6 +52,18 @@ enum class Trust {
   kEveryEntry,  // whatever the entry is (a file the run takes its settings from)
 };
 
+// Which file HostFiles::otherOwner asks about, where the path is a symbolic link.
+enum class OwnerOf {
+  kEntry,   // the link itself
+  kTarget,  // the file it leads to
+};
+
+// Whose a file is, where it is not the running user's: for the diagnosis of a refusal.
+struct OtherOwner {
+  std::string owner;   // the file's owner: the user database's name, else its number
+  std::string runner;  // the user running the program, named the same way
+};
+
 // What the host knows of a path.
 struct HostEntry {
   bool named = false;   // an entry of that name exists (a link leading nowhere included)
@@ -99,7 +111,20 @@ class HostFiles {
   // file or the new one, never a part. On a failure `beside` is removed.
   virtual void putInPlace(const std::string& beside, const std::string& path,
                           Location location) = 0;
-  // Removes a file written beside that is not to be put in place; never fails.
+  // Settles, for every member of a group written beside and before any member is put in
+  // place, how `beside` will take the place of `path`: where the host can tell now that its
+  // move would be refused (Windows: a node holds the old file open), the room for the new
+  // text is made in `path` at once ("Disk full" when it is not there, the old text whole),
+  // and putInPlace writes it over in place. So a failed run publishes none of the group.
+  // A host whose moves are never refused so does nothing.
+  virtual void settlePlace(const std::string& beside, const std::string& path,
+                           Location location) {
+    static_cast<void>(beside);
+    static_cast<void>(path);
+    static_cast<void>(location);
+  }
+  // Removes a file written beside that is not to be put in place (and gives a file whose
+  // room settlePlace made its old length back); never fails.
   virtual void discard(const std::string& beside) = 0;
   // Makes room on the disk for the file to hold `size` bytes, changing none of its bytes:
   // "Disk full" when the host has not the room, so the old text is still whole.
@@ -118,13 +143,18 @@ class HostFiles {
   // entry) is trusted only when it belongs to the user running the program or to the
   // folder's owner; every other entry is trusted. A host without owners trusts everything.
   virtual bool trusted(const std::string& path, Trust what) = 0;
+  // Whose the file `path` is, where another user than the one running the program owns it;
+  // nothing where it is this user's or a folder, the host cannot say, or the host has no
+  // owners.
+  virtual std::optional<OtherOwner> otherOwner(const std::string& path, OwnerOf what) = 0;
 
   // Waits for, and then holds, the exclusive advisory lock of the existing file `path`,
   // which readers and writers of the file never notice; false (and no lock) where the
   // file cannot be opened or the host cannot lock it. The lock lasts until the handle in
   // `held` is released, or the process ends however it ends, and it covers every process
   // the run starts: a sorter outliving a killed run still holds the folder (POSIX: the
-  // commands inherit the locked descriptor; Windows: they end with the run).
+  // commands inherit the locked descriptor; Windows: they end with the run). A host that
+  // bounds the wait throws "Permission denied" past it (the table reports it at the lock).
   virtual bool lockExclusive(const std::string& path, HostHandle& held) = 0;
 
   // Closes a file that was written; the host may report a failure only now.

@@ -36,6 +36,17 @@ std::optional<std::string> hostVariable(const std::string& name);
 // This process's environment, "NAME=value" each.
 std::vector<std::string> hostEnvironment();
 
+// A command text as the host's processor is to be given it. A host whose processor looks in
+// the current folder before PATH (cmd.exe, where the board folder is current) looks the
+// text's first word up itself, on the PATH of `environment` alone, and hands the processor
+// the program found by its full path; `found` then names it ("" when none was, and the text
+// goes as written). Elsewhere the text goes as it is and `found` is not set.
+struct CommandText {
+  std::string text;
+  std::optional<std::string> found;
+};
+CommandText hostCommandText(std::string_view command, const std::vector<std::string>& environment);
+
 // Starts the process and waits for its end, ignoring its status. Throws
 // RunFailure "Out of memory" when the host lacks the memory to start it,
 // "Illegal function call" when it cannot be started otherwise.

@@ -14,6 +14,7 @@ inline constexpr int kRankedEntries = 20;
 struct RankEntry {
   std::string nameText;   // columns 43-62 of the work line (shorter if the line is)
   std::string countText;  // the pass's five count columns
+  std::string line{};     // the whole work line as read back (the data finds its record by it)
 };
 
 using RankingTable = std::array<RankEntry, kRankedEntries>;

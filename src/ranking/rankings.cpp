@@ -24,7 +24,8 @@ void runPass(platform::FileTable& files, platform::Screen& screen,
   // The sorter writes to the same output: what we have shown must come first.
   screen.flush();
   commands.run(sortCommand(pass), loc::rankPass(pass.number, loc::kPassRunCommand));
-  // In passes 2 and 3 this is the previous pass's handle, kept open during the sort.
+  // The version before this sort (the previous pass's read-back, or the scan's), kept open
+  // during the sort.
   files.close(kReadNumber, loc::rankPass(pass.number, loc::kPassClose));
   files.openInput(kReadNumber, users::kWorkFileName, loc::rankPass(pass.number, loc::kPassOpen));
   const Location readLocation = loc::rankPass(pass.number, loc::kPassReadLine);
@@ -50,6 +51,14 @@ Rankings buildRankings(platform::FileTable& files, platform::Screen& screen,
   files.close(1, loc::kRankCloseUserFile);
   files.close(2, loc::kRankCloseNumber2);
   files.close(3, loc::kRankCloseWorkFile);
+  // The scan's version is held open during the first sort, as each pass's read-back is
+  // during the next: the sorter then need not free its pages, which are let go of after the
+  // sort, beside the next one (about 15 ms of a pass at 1,000,000 users). Only a saving:
+  // where it cannot be opened, the first pass finds out what is wrong as before.
+  try {
+    files.openInput(kReadNumber, users::kWorkFileName, loc::kRankCloseWorkFile);
+  } catch (const RunFailure&) {
+  }
   Rankings rankings;
   for (const SortPass& pass : kSortPasses) {
     runPass(files, screen, commands, pass, rankings[pass.table]);

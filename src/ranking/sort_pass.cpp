@@ -21,7 +21,7 @@ std::string sortCommand(const SortPass& pass) {
 
 RankEntry cutEntry(std::string_view line, std::size_t countColumn) {
   return RankEntry{std::string(piece(line, users::kNameColumn, kNameTextLength)),
-                   std::string(sortKey(line, countColumn))};
+                   std::string(sortKey(line, countColumn)), std::string(line)};
 }
 
 std::string_view sortKey(std::string_view line, std::size_t countColumn) {

@@ -7,6 +7,7 @@
 // (platform::FileTable::fileNotes).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct RunNotes {
   std::uint64_t qualifyingUsers = 0;
   // The history (--history): why the file read is not a history this run can use.
   std::string historyProblem;
+  // The program the last command's first word was found as, where the host looks it up
+  // itself ("" when none was found): the sorter the order check blames.
+  std::optional<std::string> sorterFound;
 };
 
 }  // namespace ranklist

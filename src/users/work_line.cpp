@@ -38,12 +38,6 @@ void putCallerText(char* at, std::string_view text) {
   }
 }
 
-void appendCallerText(std::string& out, std::string_view text) {
-  const std::size_t at = out.size();
-  out.resize(at + text.size());
-  putCallerText(out.data() + at, text);
-}
-
 // The column counter after `bytes` (with no byte that breaks a line) were written
 // starting at `column`.
 std::size_t advance(std::size_t column, std::string_view bytes) {
@@ -53,11 +47,13 @@ std::size_t advance(std::size_t column, std::string_view bytes) {
   return column;
 }
 
-// Blanks up to the start of the next print zone; returns the new counter.
-std::size_t padToZone(std::string& out, std::size_t column) {
+// Blanks at `at` up to the start of the next print zone, the counter moved on with them;
+// returns their end.
+char* padToZone(char* at, std::size_t& column) {
   const std::size_t blanks = kPrintZone - column % kPrintZone;
-  out.append(blanks, ' ');
-  return column + blanks;
+  std::memset(at, ' ', blanks);
+  column += blanks;
+  return at + blanks;
 }
 
 // Whether every byte of `text`, as written, advances the column counter by one.
@@ -72,10 +68,8 @@ static_assert(kExtraColumn - 1 + kExtraBytes + 2 == kWorkLineLength &&
 
 // The line of a record whose name holds no byte below 32 as written: every item at its
 // fixed column.
-void appendFixedLine(std::string& out, const UserRecord& record) {
-  const std::size_t at = out.size();
-  out.resize(at + kWorkLineLength, ' ');
-  char* const line = out.data() + at;
+char* putFixedLine(char* line, const UserRecord& record) {
+  std::memset(line, ' ', kWorkLineLength);
   putCountText(line + kCallsColumn - 1, record.callCount(), kCallsTextWidth);
   putCountText(line + kUploadsColumn - 1, record.uploadCount(), kTransfersTextWidth);
   putCountText(line + kDownloadsColumn - 1, record.downloadCount(), kTransfersTextWidth);
@@ -83,29 +77,50 @@ void appendFixedLine(std::string& out, const UserRecord& record) {
   putCallerText(line + kExtraColumn - 1, record.extraText());
   line[kWorkLineLength - 2] = kCarriageReturn;
   line[kWorkLineLength - 1] = '\n';
+  return line + kWorkLineLength;
 }
+
+// The line by the rule, item by item. The count texts never hold a byte below 32, so they
+// advance by length.
+char* putRuleLine(char* at, const UserRecord& record) {
+  std::size_t column = kCallsTextWidth;
+  putCountText(at, record.callCount(), kCallsTextWidth);
+  at = padToZone(at + kCallsTextWidth, column);
+  putCountText(at, record.uploadCount(), kTransfersTextWidth);
+  column += kTransfersTextWidth;
+  at = padToZone(at + kTransfersTextWidth, column);
+  putCountText(at, record.downloadCount(), kTransfersTextWidth);
+  column += kTransfersTextWidth;
+  at = padToZone(at + kTransfersTextWidth, column);
+  const std::string_view name = record.userName();
+  putCallerText(at, name);
+  column = advance(column, std::string_view(at, name.size()));
+  at = padToZone(at + name.size(), column);
+  const std::string_view extra = record.extraText();
+  putCallerText(at, extra);
+  at += extra.size();
+  *at++ = kCarriageReturn;
+  *at++ = '\n';
+  return at;
+}
+
+// The counts and their blanks fill the 42 columns before the name; at most a whole zone of
+// blanks follows it.
+static_assert(kNameColumn - 1 + kNameBytes + kPrintZone + kExtraBytes + 2 == kWorkLineMost);
 
 }  // namespace
 
-void appendWorkLine(std::string& out, const UserRecord& record) {
+char* putWorkLine(char* at, const UserRecord& record) {
   // The common case, built straight into its fixed layout (the rule gives the same bytes).
-  if (allPrintable(record.userName())) {
-    appendFixedLine(out, record);
-    return;
-  }
-  // The count texts never hold a byte below 32, so they advance by length.
-  std::size_t column = 0;
-  appendCountText(out, record.callCount(), kCallsTextWidth);
-  column = padToZone(out, column + kCallsTextWidth);
-  appendCountText(out, record.uploadCount(), kTransfersTextWidth);
-  column = padToZone(out, column + kTransfersTextWidth);
-  appendCountText(out, record.downloadCount(), kTransfersTextWidth);
-  column = padToZone(out, column + kTransfersTextWidth);
-  const std::size_t nameAt = out.size();
-  appendCallerText(out, record.userName());
-  padToZone(out, advance(column, std::string_view(out).substr(nameAt)));
-  appendCallerText(out, record.extraText());
-  out.append("\r\n");
+  if (allPrintable(record.userName())) return putFixedLine(at, record);
+  return putRuleLine(at, record);
+}
+
+void appendWorkLine(std::string& out, const UserRecord& record) {
+  const std::size_t at = out.size();
+  out.resize(at + kWorkLineMost);
+  char* const start = out.data() + at;
+  out.resize(at + static_cast<std::size_t>(putWorkLine(start, record) - start));
 }
 
 }  // namespace ranklist::users

@@ -13,11 +13,22 @@
 // layout of users/work_file_format.h; other control bytes in a name only move
 // what follows it.
 
+#include <cstddef>
 #include <string>
 
 #include "users/user_record.h"
 
 namespace ranklist::users {
+
+// The longest work line: a name whose control bytes leave its counter at a zone's start
+// gets a whole zone of blanks after it. Shorter than a record, so the lines of a block of
+// records may be written over the block from its start, each record read before its line.
+inline constexpr std::size_t kWorkLineMost = 113;
+static_assert(kWorkLineMost < kRecordSize);
+
+// Puts the work line of `record`, CR LF included, at `at` (room for kWorkLineMost bytes);
+// returns the end of the line.
+char* putWorkLine(char* at, const UserRecord& record);
 
 // Appends the work line of `record`, CR LF included, to `out`. Allocates
 // nothing once `out` has room for a line.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/working_folder.h"
@@ -44,6 +46,77 @@ TEST(Diagnosis, ALinkTheRunMayNotFollowIsNamed) {
                 host("/b/USERS.DAT") +
                 ", which belongs neither to this user nor to the owner "
                 "of its folder, so the run does not follow it\n");
+}
+
+// A refusal names whose the file is: a file the run writes with what to do, one it reads
+// without, and a link or a file of settings the trust rule refuses.
+TEST(Diagnosis, ARefusedFileOfAnotherUserNamesItsOwner) {
+  const OwnerLookup owners = [](const std::string& path, platform::OwnerOf what) {
+    // A link is asked of itself, not of what it leads to.
+    const bool link = path.ends_with("LINK");
+    if (link && what != platform::OwnerOf::kEntry) return std::optional<platform::OtherOwner>();
+    return std::optional<platform::OtherOwner>({link ? "mallory" : "root", "bbs"});
+  };
+  std::vector<FileNote> files = {note(loc::kScanOpenUserFile, "USERS.DAT", "/b/USERS.DAT"),
+                                 note(loc::kScanOpenWorkFile, "USERTEMP.PRN", "/b/USERTEMP.PRN"),
+                                 note(loc::kConfigOpen, "RANKLIST.CFG", "/b/RANKLIST.CFG")};
+  const auto line = [&](Location at) {
+    return diagnosis(RunFailure(FailureCode::kPathFileAccessError, at), configured(), files, "/b",
+                     owners);
+  };
+  EXPECT_EQ(line(loc::kScanOpenWorkFile),
+            "ranklist: Path/File access error opening for writing USERTEMP.PRN (" +
+                host("/b/USERTEMP.PRN") +
+                "): it belongs to root, and this user (bbs) may not write it; as root, give it "
+                "to bbs (chown bbs " +
+                host("/b/USERTEMP.PRN") + ") or remove it\n");
+  EXPECT_EQ(line(loc::kScanOpenUserFile),
+            "ranklist: Path/File access error opening the user file \"USERS.DAT\" (RANKLIST.CFG "
+            "line 4, " +
+                host("/b/USERS.DAT") +
+                "): it belongs to root, and this user (bbs) may not read it\n");
+  // Without a lookup, or for a file of this user's, the likely causes as before.
+  EXPECT_EQ(diagnosis(RunFailure(FailureCode::kPathFileAccessError, loc::kScanOpenUserFile),
+                      configured(), files, "/b"),
+            "ranklist: Path/File access error opening the user file \"USERS.DAT\" (RANKLIST.CFG "
+            "line 4, " +
+                host("/b/USERS.DAT") + "): this user may not open it, or it is a folder\n");
+
+  files[0].trace.refusedLink = "/b/LINK";
+  files[2].trace.refusedFile = "/b/RANKLIST.CFG";
+  EXPECT_EQ(line(loc::kScanOpenUserFile),
+            "ranklist: the user file \"USERS.DAT\" (RANKLIST.CFG line 4, " + host("/b/USERS.DAT") +
+                ") is reached through the link " + host("/b/LINK") +
+                ", which belongs to mallory: neither to this user nor to the owner of its "
+                "folder, so the run does not follow it\n");
+  EXPECT_EQ(line(loc::kConfigOpen), "ranklist: RANKLIST.CFG (" + host("/b/RANKLIST.CFG") +
+                                        ") belongs to root: neither to this user nor to the owner "
+                                        "of its folder, which others may write, so the run does "
+                                        "not use it\n");
+}
+
+// A configuration saved as UTF-16 (Notepad's "Unicode") is the cause of whatever failed, in
+// either byte order; the advice about line ends would send the sysop the wrong way.
+TEST(Diagnosis, AConfigurationSavedAsUtf16IsTheCause) {
+  const std::vector<FileNote> files = {note(loc::kConfigOpen, "RANKLIST.CFG", "/b/RANKLIST.CFG"),
+                                       note(loc::kScanOpenUserFile, "\nUSERS.DAT", "")};
+  const std::string want = "ranklist: RANKLIST.CFG (" + host("/b/RANKLIST.CFG") +
+                           ") is saved as UTF-16 (Notepad's \"Unicode\"), which ranklist does "
+                           "not read: save it as plain text (in Notepad: Save As, Encoding "
+                           "\"ANSI\")\n";
+  for (const std::string mark : {"\xFF\xFE", "\xFE\xFF"}) {
+    RunNotes notes = configured(mark + "Board");
+    for (std::size_t i = 1; i < notes.configLines.size(); ++i) {
+      notes.configLines[i] = "\n" + notes.configLines[i];
+    }
+    EXPECT_EQ(diagnosis(RunFailure(FailureCode::kBadFileName, loc::kScanOpenUserFile), notes, files,
+                        "/b"),
+              want);
+    notes.configLines.resize(1);
+    EXPECT_EQ(
+        diagnosis(RunFailure(FailureCode::kInputPastEndOfFile, Location{2, 3}), notes, files, "/b"),
+        want);
+  }
 }
 
 TEST(Diagnosis, AByteOrderMarkIsAddedToAnyCause) {
@@ -95,6 +168,43 @@ TEST(Diagnosis, TwentyQualifyingUsersLeaveTheSorterToBlame) {
           "pass 2: the sort program left fewer lines than the 20 the scan wrote\n");
 }
 
+// A lock held past the bound is named as such, not as the freeing of a file number.
+TEST(Diagnosis, ALockHeldPastTheBoundIsNamed) {
+  EXPECT_EQ(diagnosis(RunFailure(FailureCode::kPermissionDenied, loc::kStartClose), RunNotes{},
+                      std::vector<FileNote>{}, "/b"),
+            "ranklist: Permission denied waiting for the lock of RANKLIST.CFG in " + host("/b") +
+                ": another run in this folder, or a program holding the file's lock, kept it "
+                "for 15 minutes\n");
+}
+
+// Where the host looks the sorter up itself (Windows), the order check's line names what it
+// found, or that it found none; elsewhere the line is as it was.
+TEST(Diagnosis, AFailedOrderCheckNamesTheSorterTheHostFound) {
+  const std::vector<FileNote> files = {
+      note(loc::rankPass(3, loc::kPassOpen), "USERTEMP.PRN", "/b/USERTEMP.PRN")};
+  const std::string common = "ranklist: the sort in pass 3 left USERTEMP.PRN (" +
+                             host("/b/USERTEMP.PRN") +
+                             ") out of order: the sort program was not found, failed (a full "
+                             "disk, say) or sorted on another key; the old bulletins are kept";
+  const struct {
+    std::optional<std::string> found;
+    std::string tail;
+  } cases[] = {
+      {std::nullopt, ""},
+      {"", "; no QSORT was found on PATH or beside ranklist"},
+      {"C:\\TOOLS\\QSORT.BAT", "; the QSORT found on PATH is C:\\TOOLS\\QSORT.BAT"},
+  };
+  for (const auto& each : cases) {
+    RunNotes notes = configured();
+    notes.sorterFound = each.found;
+    EXPECT_EQ(diagnosis(RunFailure(FailureCode::kIllegalFunctionCall,
+                                   loc::rankPass(3, loc::kPassCheck)),
+                        notes, files, "/b"),
+              common + each.tail + "\n")
+        << each.tail;
+  }
+}
+
 }  // namespace
 }  // namespace ranklist::app
 
@@ -115,7 +225,7 @@ TEST(Diagnosis, AHistoryThatCannotBeUsedSaysWhyAndHowToStartAfresh) {
   EXPECT_EQ(diagnosis(RunFailure(FailureCode::kFileAlreadyOpen, loc::kHistorySameFile), notes,
                       files, "/b"),
             "ranklist: File already open checking that --history names no bulletin, input, "
-            "page or data\n");
+            "page, fragment or data\n");
 }
 
 }  // namespace

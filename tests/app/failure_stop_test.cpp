@@ -90,9 +90,9 @@ TEST(FailStop, ClosingLineOnlyWhenInteractive) {
             "\r\nHit any key to return to system<pause>\r\n");
 }
 
-// The diagnosis follows every report line, and comes before the closing line that a
-// sysop at a terminal reads last.
-TEST(FailStop, TheDiagnosisAfterTheReportsAndBeforeTheClosingLine) {
+// The diagnosis follows every report line and the closing line, so that the failure screen
+// is the report, a blank row and the closing line, with the diagnosis on the rows below.
+TEST(FailStop, TheDiagnosisAfterTheReportsAndTheClosingLine) {
   SKIP_WITHOUT_POSIX("/dev/full");
   TestRun t;
   std::filesystem::create_symlink("/dev/full", t.path("FULL"));
@@ -104,8 +104,8 @@ TEST(FailStop, TheDiagnosisAfterTheReportsAndBeforeTheClosingLine) {
   EXPECT_EQ(output.written,
             "\r\nPath not found in module RANKLIST at address 0006:0005\r\n"
             "\r\nDisk full in module RANKLIST at address 0000:0001\r\n"
-            "<stderr>ranklist: why\n"
-            "\r\nHit any key to return to system<pause>\r\n");
+            "\r\nHit any key to return to system<pause>\r\n"
+            "<stderr>ranklist: why\n");
 }
 
 TEST(FailStop, AFailingCloseIsReportedAndTheRestStillClose) {

@@ -15,8 +15,9 @@ enum class Asked { kNothing, kHelp, kVersion };
 Asked asked(const std::vector<std::string_view>& args) {
   const auto text = requestedText(args);
   if (!text) return Asked::kNothing;
-  if (text->starts_with("usage: ranklist [-C DIR] [--html FILE] [--json FILE]\n"))
+  if (text->starts_with("usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE]\n")) {
     return Asked::kHelp;
+  }
   if (text->starts_with("ranklist 1.0\n")) return Asked::kVersion;
   ADD_FAILURE() << "neither help nor version: " << *text;
   return Asked::kNothing;

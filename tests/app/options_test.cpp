@@ -26,11 +26,12 @@ TEST(Options, NoArgumentsAndUnknownOnesChangeNothing) {
 }
 
 TEST(Options, EachOptionTakesTheNextArgumentWhateverItIs) {
-  const Options options =
-      parse({"/N1", "-C", "/srv/bbs", "--json", "-C", "--html", "out/top.html", "-C", "node2"});
+  const Options options = parse({"/N1", "-C", "/srv/bbs", "--json", "-C", "--html", "out/top.html",
+                                 "--html-fragment", "--html", "-C", "node2"});
   EXPECT_EQ(options.folders, (std::vector<std::string>{"/srv/bbs", "node2"}));
   EXPECT_EQ(options.jsonPath, "-C");
   EXPECT_EQ(options.htmlPath, "out/top.html");
+  EXPECT_EQ(options.fragmentPath, "--html");
   EXPECT_EQ(options.usageError, "");
   const Options last = parse({"--html", "a", "--html", "b", "--json", "", "-C", ""});
   EXPECT_EQ(last.htmlPath, "b");
@@ -40,12 +41,13 @@ TEST(Options, EachOptionTakesTheNextArgumentWhateverItIs) {
 
 TEST(Options, AnOptionWithoutItsValueIsAUsageError) {
   const std::string usage =
-      "; usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS "
-      "[--period-bulletin PATH]]]\n";
+      "; usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE] "
+      "[--history FILE [--period DAYS [--period-bulletin PATH]]]\n";
   const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
       {{"-C"}, "ranklist: -C needs a folder" + usage},
       {{"/N1", "--html"}, "ranklist: --html needs a file name" + usage},
       {{"-C", "/srv/bbs", "--json"}, "ranklist: --json needs a file name" + usage},
+      {{"--html-fragment"}, "ranklist: --html-fragment needs a file name" + usage},
   };
   for (const auto& [args, want] : cases) EXPECT_EQ(parse(args).usageError, want);
 }
@@ -59,8 +61,8 @@ TEST(Options, HistoryAndAPeriodOfOneTo760Days) {
   EXPECT_EQ(parse({"--history", "h", "--period", "1"}).periodDays, 1);
   EXPECT_FALSE(parse({"--history", "h"}).periodDays);
   const std::string usage =
-      "; usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS "
-      "[--period-bulletin PATH]]]\n";
+      "; usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE] "
+      "[--history FILE [--period DAYS [--period-bulletin PATH]]]\n";
   for (const std::string_view days : {"0", "761", "-7", "+7", "7d", "", "99999999999", " 7"}) {
     EXPECT_EQ(parse({"--history", "h", "--period", days}).usageError,
               "ranklist: --period " + std::string(days) + ": DAYS is a whole number from 1 to 760" +
@@ -82,8 +84,8 @@ TEST(Options, HistoryAndAPeriodOfOneTo760Days) {
 TEST(Options, AFolderThatCannotBeEnteredNamesItAndTheReason) {
   EXPECT_EQ(folderError("/srv/bb\x1b[2Js", "No such file or directory"),
             "ranklist: -C /srv/bb?[2Js: cannot enter the folder: No such file or directory; "
-            "usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS "
-            "[--period-bulletin PATH]]]\n");
+            "usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE] "
+            "[--history FILE [--period DAYS [--period-bulletin PATH]]]\n");
 }
 
 }  // namespace

@@ -172,10 +172,10 @@ TEST_F(RunSequenceHistory, AWeekOfNightsGivesThePeriodAndMovementOfTheUserFilesA
                       std::to_string(past) + "}"),
             std::string::npos);
   // The movement of the first calls entry, from the files of the last two nights.
-  const std::size_t first = data.find("\"calls\": [\n    {\"rank\": 1, \"name\": \"");
+  const std::size_t first = data.find("\"calls\": [\n    {\"rank\": 1, \"id\": ");
   ASSERT_NE(first, std::string::npos);
   const std::size_t nameAt =
-      first + std::string("\"calls\": [\n    {\"rank\": 1, \"name\": \"").size();
+      data.find("\"name\": \"", first) + std::string("\"name\": \"").size();
   const std::string name = data.substr(nameAt, data.find('"', nameAt) - nameAt);
   const std::size_t r = static_cast<std::size_t>(
       std::find(nights[7].names.begin(), nights[7].names.end(), name) - nights[7].names.begin());
@@ -243,7 +243,7 @@ TEST_F(RunSequenceHistory, AFailedRunOrADamagedHistoryLeavesHistoryAndBulletinsA
     const std::optional<RunFailure> clash = night(nights[1], {2027, 1, 2}, true, name);
     ASSERT_TRUE(clash) << name;
     EXPECT_EQ(clash->code(), FailureCode::kFileAlreadyOpen) << name;
-    EXPECT_EQ(clash->location(), (Location{6, 0xF})) << name;
+    EXPECT_EQ(clash->location(), (Location{6, 0x12})) << name;
   }
   EXPECT_EQ(readFile(dir.path() + "/BLT5"), bulletin);
   EXPECT_EQ(json(), data);

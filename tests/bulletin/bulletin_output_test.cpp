@@ -121,6 +121,7 @@ TEST(WriteBulletin, ControlBytesShowAsBlanksAndShortEntriesShiftLeft) {
 class SteppingClock : public platform::Clock {
  public:
   platform::Date today() override { return dates_[readings_ < 2 ? readings_++ : 2]; }
+  platform::LocalTime now() override { return {dates_[2]}; }
 
  private:
   platform::Date dates_[3] = {{2026, 12, 31}, {2027, 1, 1}, {2027, 1, 2}};

@@ -23,10 +23,10 @@ using ranklist::testing::TestRun;
 // The text a browser shows of the page's <pre>: spans dropped, the five
 // references decoded. Fails the test on any other markup or reference.
 std::string preText(const std::string& page) {
-  const std::size_t from = page.find("<pre>") + 5;
+  const std::string open = "<pre class=\"ranklist\">";
+  const std::size_t from = page.find(open) + open.size();
   const std::string inner = page.substr(from, page.find("</pre>") - from);
-  const std::string bare =
-      std::regex_replace(inner, std::regex("<span class=\"[fb0-9 ]+\">|</span>"), "");
+  const std::string bare = std::regex_replace(inner, std::regex("<span class=\"(ranklist-[fb][0-9]+ ?)+\">|</span>"), "");
   EXPECT_EQ(bare.find_first_of("<>\"'"), std::string::npos) << bare;
   std::string text;
   for (std::size_t i = 0; i < bare.size(); ++i) {
@@ -91,7 +91,7 @@ TEST(HtmlPage, ShowsTheColourFileTextWithHostileNamesEscaped) {
                                                : std::string_view(&c, 1);
       escaped += ref;
     }
-    EXPECT_NE(page.find("<span class=\"f15\">" + escaped), std::string::npos);
+    EXPECT_NE(page.find("<span class=\"ranklist-f15\">" + escaped), std::string::npos);
   }
   EXPECT_NE(page.find("<title>&lt;b&gt;Bob&#39;s &amp; &quot;Al&#39;s&quot;&lt;/b&gt; "
                       "\u263A\u2302\u2591 Top User Bulletin</title>"),
@@ -107,7 +107,7 @@ TEST(HtmlPage, TitleControlBytesShowAsGlyphsNeverAsCodes) {
   const std::string page = htmlPage(title, kDate, t.rankings);
   const std::string shown = "A\u2190[31mB \u266A\u25D9";
   EXPECT_NE(page.find("<title>" + shown + " Top User Bulletin</title>"), std::string::npos);
-  EXPECT_NE(page.find("<span class=\"f14\">" + std::string(19, ' ') + shown +
+  EXPECT_NE(page.find("<span class=\"ranklist-f14\">" + std::string(19, ' ') + shown +
                       " Top User Bulletin (" + kDate + ")</span>"),
             std::string::npos);
   // Still one line each: 22 lines, as in the colour file.
@@ -119,22 +119,19 @@ TEST(HtmlPage, ColoursAreThoseTheCodesSelectWithBoldAsBright) {
   TestRun t;
   prepareBoard(t, "Board");
   const std::string page = htmlPage("Board", kDate, t.rankings);
-  const std::string white = "<span class=\"f15\">";
-  const std::string bar = "<span class=\"f9\">\u2502 </span>";
+  const std::string white = "<span class=\"ranklist-f15\">";
+  const std::string bar = "<span class=\"ranklist-f9\">\u2502 </span>";
   const std::string row = white + "Caller 2              899</span>" + bar + white +
                           "Uploader 2             79</span>" + bar + white +
                           "Downloader 2        11999</span>";
   const std::string expected[] = {
-      "<pre><span class=\"f14\">" + std::string(19, ' ') + "Board Top User Bulletin (" + kDate +
-          ")</span>\n\n<span class=\"f11\">" + kHeader + "</span>\n<span class=\"f9\">\u2500",
+      "<pre class=\"ranklist\"><span class=\"ranklist-f14\">" + std::string(19, ' ') + "Board Top User Bulletin (" + kDate +
+          ")</span>\n\n<span class=\"ranklist-f11\">" + kHeader + "</span>\n<span class=\"ranklist-f9\">\u2500",
       "\n" + row + "\n",
-      "\n<span class=\"f9\">" + platform::cp437ToUtf8(kBottomRule) + "</span>\n",
-      "<span class=\"f10\">" + kCredit + "</span>\n</pre>",
-      ".f9{color:#5555ff}",
-      ".f10{color:#55ff55}",
-      ".f11{color:#55ffff}",
-      ".f14{color:#ffff55}",
-      ".f15{color:#ffffff}",
+      "\n<span class=\"ranklist-f9\">" + platform::cp437ToUtf8(kBottomRule) + "</span>\n",
+      "<span class=\"ranklist-f10\">" + kCredit + "</span>\n</pre>",
+      ".ranklist .ranklist-f9{color:#5555ff}", ".ranklist .ranklist-f10{color:#55ff55}", ".ranklist .ranklist-f11{color:#55ffff}", ".ranklist .ranklist-f14{color:#ffff55}",
+      ".ranklist .ranklist-f15{color:#ffffff}",
   };
   for (const std::string& piece : expected) EXPECT_NE(page.find(piece), std::string::npos) << piece;
 }
@@ -158,6 +155,45 @@ TEST(HtmlPage, IsOneSelfContainedDocument) {
             std::string::npos);
 }
 
+// The fragment is the page's <pre> alone, and its style sheet keeps every rule under the
+// <pre>'s class, so neither the site's rules nor the bulletin's reach the other; its text is
+// never smaller than 12 px (a phone scrolls it sideways instead).
+TEST(HtmlPage, TheFragmentIsThePagesBulletinAloneUnderOneClass) {
+  TestRun t;
+  prepareBoard(t, "Board");
+  placeHostileNames(t.rankings);
+  const std::string page = htmlPage("Board", kDate, t.rankings);
+  const std::string fragment = htmlFragment("Board", kDate, t.rankings);
+  EXPECT_EQ(fragment.rfind("<pre class=\"ranklist\">", 0), 0u);
+  EXPECT_EQ(fragment.substr(fragment.size() - 7), "</pre>\n");
+  EXPECT_NE(page.find("<body>\n" + fragment + "</body>"), std::string::npos);
+  EXPECT_NE(page.find("<style>\nhtml,body{margin:0;background:#000;color:#aaa}\n" +
+                      bulletinStyleSheet() + "</style>"),
+            std::string::npos);
+
+  const std::string css = bulletinStyleSheet();
+  std::size_t rules = 0;
+  for (std::size_t at = 0, end; (end = css.find('{', at)) != std::string::npos;
+       at = css.find('}', end) + 1) {
+    std::string selectors = css.substr(at, end - at);
+    selectors.erase(0, selectors.find_first_not_of('\n'));
+    for (std::size_t from = 0, comma;; from = comma + 1) {
+      comma = selectors.find(',', from);
+      const std::string one = selectors.substr(from, comma - from);
+      EXPECT_TRUE(one.starts_with("pre.ranklist") || one.starts_with(".ranklist .ranklist-"))
+          << one;
+      ++rules;
+      if (comma == std::string::npos) break;
+    }
+  }
+  EXPECT_EQ(rules, 2u + 1 + 16 + 8);
+  EXPECT_NE(css.find("font-size:clamp(12px,"), std::string::npos);
+  EXPECT_NE(css.find("overflow-x:auto"), std::string::npos);
+  for (const std::string& classes : {std::string("ranklist-f15"), std::string("ranklist-f9")}) {
+    EXPECT_NE(fragment.find("<span class=\"" + classes + "\">"), std::string::npos) << classes;
+  }
+}
+
 }  // namespace
 }  // namespace ranklist::bulletin
 
@@ -179,7 +215,7 @@ TEST(HtmlPage, MovementAndGainsInColumnsOfTheirOwnEscapedAfterTheSameBulletin) {
   const std::string page = htmlPage("Board", kDate, t.rankings, &night);
   EXPECT_EQ(preText(page), preText(plain));
   EXPECT_EQ(page.find("<script"), std::string::npos);
-  const std::size_t section = page.find("<section class=\"history\">\n<h2>Since 2027-01-01</h2>");
+  const std::size_t section = page.find("<section class=\"ranklist-history\">\n<h2>Since 2027-01-01</h2>");
   ASSERT_NE(section, std::string::npos);
   EXPECT_NE(page.find("<td>\u25b2 3</td><td>+40000</td>", section), std::string::npos);
   EXPECT_NE(page.find("<td>new</td><td>+7</td>", section), std::string::npos);

@@ -22,25 +22,37 @@ std::string jsonQuoted(const std::string& text) {
   return json + "\"";
 }
 
+const platform::LocalTime kGenerated{{2026, 3, 7}, 4, 15, 9, 60};
+
+// The data of a table-only board: no entry has a record.
+std::string dataOf(const TestRun& t) {
+  return jsonData(t.config.boardTitle, {2026, 12, 23}, kGenerated, t.rankings, {});
+}
+
 TEST(JsonData, HoldsTitleDatesAndTheFifteenPrintedEntriesInOrder) {
   TestRun t;
   prepareBoard(t, "The \"Q\" Board \x01");
-  const std::string json = jsonData(t.config.boardTitle, {2026, 3, 7}, t.rankings);
-  EXPECT_EQ(json.rfind("{\n  \"title\": \"The \\\"Q\\\" Board \u263A\",\n"
+  const std::string json = jsonData(t.config.boardTitle, {2026, 3, 7}, kGenerated, t.rankings, {});
+  EXPECT_EQ(json.rfind("{\n  \"version\": 2,\n  \"title\": \"The \\\"Q\\\" Board \u263A\",\n"
                        "  \"date\": \"03-07-2026\",\n  \"date_iso\": \"2026-03-07\",\n"
+                       "  \"generated\": \"2026-03-07T04:15:09+01:00\",\n"
                        "  \"calls\": [\n"
-                       "    {\"rank\": 1, \"name\": \"J\u00fcrgen Str\u00f6m\", \"count_text\": "
-                       "\"  901\", \"count\": 901},\n"
-                       "    {\"rank\": 2, \"name\": \"Caller 2\", \"count_text\": \"  899\", "
-                       "\"count\": 899},\n",
+                       "    {\"rank\": 1, \"id\": null, \"name\": \"J\u00fcrgen Str\u00f6m\", "
+                       "\"full_name\": \"J\u00fcrgen Str\u00f6m\", \"count_text\": "
+                       "\"  901\", \"count\": 901, \"stored_count\": null},\n"
+                       "    {\"rank\": 2, \"id\": null, \"name\": \"Caller 2\", \"full_name\": "
+                       "\"Caller 2\", \"count_text\": \"  899\", \"count\": 899, \"stored_count\": "
+                       "null},\n",
                        0),
             0u)
       << json;
-  EXPECT_NE(json.find("    {\"rank\": 15, \"name\": \"Caller 15\", \"count_text\": \"  886\", "
-                      "\"count\": 886}\n  ],\n  \"uploads\": [\n"),
+  EXPECT_NE(json.find("    {\"rank\": 15, \"id\": null, \"name\": \"Caller 15\", \"full_name\": "
+                      "\"Caller 15\", \"count_text\": \"  886\", \"count\": 886, "
+                      "\"stored_count\": null}\n  ],\n  \"uploads\": [\n"),
             std::string::npos);
-  EXPECT_NE(json.find("{\"rank\": 15, \"name\": \"Downloader 15\", \"count_text\": \"11986\", "
-                      "\"count\": 11986}\n  ]\n}\n"),
+  EXPECT_NE(json.find("\"name\": \"Downloader 15\", \"full_name\": \"Downloader 15\", "
+                      "\"count_text\": \"11986\", \"count\": 11986, \"stored_count\": null}\n  "
+                      "]\n}\n"),
             std::string::npos);
   EXPECT_EQ(json.find("Caller 16"), std::string::npos);
   EXPECT_EQ(json.find("\r"), std::string::npos);
@@ -50,7 +62,7 @@ TEST(JsonData, HostileNamesAreBlankedMappedAndEscaped) {
   TestRun t;
   prepareBoard(t, "Board");
   placeHostileNames(t.rankings);
-  const std::string json = jsonData("Board", {2026, 12, 23}, t.rankings);
+  const std::string json = dataOf(t);
   for (const HostileName& name : kHostileNames) {
     SCOPED_TRACE(name.shown);
     std::string shown = name.shown;
@@ -89,8 +101,8 @@ TEST(JsonData, CountTextsAreReadAsTheBulletinShowsThem) {
     TestRun t;
     prepareBoard(t, "Board");
     t.rankings[ranking::kTopUploaders][4].countText = c.countText;
-    const std::string json = jsonData("Board", {2026, 12, 23}, t.rankings);
-    EXPECT_NE(json.find("{\"rank\": 5, \"name\": \"Uploader 5\", " + c.json + "}"),
+    const std::string json = dataOf(t);
+    EXPECT_NE(json.find("\"full_name\": \"Uploader 5\", " + c.json + ", \"stored_count\": null}"),
               std::string::npos)
         << json;
   }
@@ -133,10 +145,11 @@ history::NightHistory aNight() {
 TEST(JsonData, TheHistoryBlockFollowsTheTablesAndOnlyWithAHistory) {
   TestRun t;
   prepareBoard(t, "Board");
-  const std::string without = jsonData(t.config.boardTitle, {2027, 1, 2}, t.rankings);
+  const std::string without = jsonData(t.config.boardTitle, {2027, 1, 2}, kGenerated, t.rankings, {});
   EXPECT_EQ(without.find("history"), std::string::npos);
   const history::NightHistory night = aNight();
-  const std::string json = jsonData(t.config.boardTitle, {2027, 1, 2}, t.rankings, &night);
+  const std::string json = jsonData(t.config.boardTitle, {2027, 1, 2}, kGenerated,
+                                     t.rankings, {}, &night);
   // The same text up to the tables' end, then the block.
   ASSERT_EQ(json.substr(0, without.size() - 3), without.substr(0, without.size() - 3));
   EXPECT_NE(

@@ -45,7 +45,7 @@ run_board() {
 scenario "ranklist --help, -h, /? in a board folder change no file"
 run_board
 (cd "$S" && "$REAL_BIN/ranklist" --help >"$SCRATCH/help" 2>/dev/null </dev/null)
-[ "$(head -n 1 "$SCRATCH/help")" = "usage: ranklist [-C DIR] [--html FILE] [--json FILE]" ] ||
+[ "$(head -n 1 "$SCRATCH/help")" = "usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE]" ] ||
   fail "help begins: $(head -n 1 "$SCRATCH/help")"
 grep -q 'Any other argument is ignored' "$SCRATCH/help" || fail "help does not say other arguments are ignored"
 # Here the manual page is what comes with the programs (the Windows zip's: its README.TXT).
@@ -118,7 +118,7 @@ scenario "ranklist usage errors: a value missing, a folder that cannot be entere
 mkfifo "$S/RANKLIST.CFG"
 mkdir -m 000 "$S/closed"
 printf 'x' >"$S/file"
-USAGE='usage: ranklist [-C DIR] [--html FILE] [--json FILE] [--history FILE [--period DAYS [--period-bulletin PATH]]]'
+USAGE='usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE] [--history FILE [--period DAYS [--period-bulletin PATH]]]'
 for entry in "-C needs a folder|-C" "--html needs a file name|/N1 --html" \
   "--json needs a file name|-C D/nowhere --json" "-C D/nowhere: cannot enter the folder: No such file or directory|-C D/nowhere" \
   "-C D/file: cannot enter the folder: Not a directory|-C . -C D/file" \

@@ -23,6 +23,11 @@ users() {
 
 config() { printf "$@" >"$S/RANKLIST.CFG"; }
 board() { make_board "$S" --count 50 --seed 5; }
+# unicode_config TEXT: RANKLIST.CFG as Notepad saves it as "Unicode": UTF-16, low byte first,
+# after its byte-order mark.
+unicode_config() { { printf '\xff\xfe'; printf "$@" | iconv -f ASCII -t UTF-16LE; } >"$S/RANKLIST.CFG"; }
+# night: one run whose outcome is not the case's.
+night() { (cd "$S" && "$BIN/ranklist" >/dev/null 2>&1 </dev/null); }
 
 # Each case: NAME | SETUP (shell text run with $S made) | STATUS | REPORT MESSAGE | ADDRESS |
 # the stderr line, in which @ stands for the board folder's host path.
@@ -32,6 +37,8 @@ CASES=(
   "only the last line ended by LF alone|board; config 'Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\n'|64|Bad file name|0004:0002|ranklist: Bad file name opening the user file \"USERS.DAT?\" (RANKLIST.CFG line 4): RANKLIST.CFG line 4 ends with LF alone, which is read as part of the line; end each line with CR LF"
   "three lines|board; config 'Board\r\nSysop\r\nBLT5\r\n'|62|Input past end of file|0002:0005|ranklist: RANKLIST.CFG (@/RANKLIST.CFG) ends after line 3; it needs four lines (the title, the name to leave out, the bulletin path, the user file path), each ended by CR LF"
   "a user file name with a typo|board; config 'Board\r\nSysop\r\nBLT5\r\nUSER.DAT\r\n'|62|Input past end of file|0005:0014|ranklist: the user file \"USER.DAT\" (RANKLIST.CFG line 4) did not exist, so this run created it empty as @/USER.DAT: check the name on line 4"
+  "a user file name with a typo, the second night|board; config 'Board\r\nSysop\r\nBLT5\r\nUSER.DAT\r\n'; night|62|Input past end of file|0005:0014|ranklist: the user file \"USER.DAT\" (RANKLIST.CFG line 4, @/USER.DAT) is empty: a run makes an empty one where the name on line 4 matches no file, so check that name (and remove the empty file), or the board has not written its users yet"
+  "a configuration saved by Notepad as Unicode|board; unicode_config 'Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n'|64|Bad file name|0004:0002|ranklist: RANKLIST.CFG (@/RANKLIST.CFG) is saved as UTF-16 (Notepad's \"Unicode\"), which ranklist does not read: save it as plain text (in Notepad: Save As, Encoding \"ANSI\")"
   "a missing folder|board; config 'Board\r\nSysop\r\nBLT5\r\nBBS\\\\DATA\\\\USERS.DAT\r\n'|76|Path not found|0004:0002|ranklist: the folder @/BBS does not exist: RANKLIST.CFG line 4 names the user file \"BBS\\DATA\\USERS.DAT\" in it"
   "a missing bulletin folder, and a byte-order mark|board; config '\xef\xbb\xbfBoard\r\nSysop\r\nOUT\\\\BLT5\r\nUSERS.DAT\r\n'|76|Path not found|0006:0001|ranklist: the folder @/OUT does not exist: RANKLIST.CFG line 3 names the plain bulletin \"OUT\\BLT5\" in it; RANKLIST.CFG begins with a UTF-8 byte-order mark, which shows before the title: save it without one"
   "fewer than twenty qualifying users|users \"\$S/USERS.DAT\"; config 'Board\r\nSysop\r\nBLT5\r\nusers.dat\r\n'|62|Input past end of file|0005:0014|ranklist: the user file \"users.dat\" (RANKLIST.CFG line 4, @/USERS.DAT) holds 22 records, of which 15 qualify; the rankings need at least 20 (names beginning with \"NEW\", blank names and names holding \"Sysop\" are left out)"
@@ -51,6 +58,28 @@ for entry in "${CASES[@]}"; do
   printf '%s\n' "${want//@/$here}" >"$SCRATCH/want"
   expect_file_bytes "$S/err" "$SCRATCH/want"
 done
+
+# Root's trial run by hand left the work file as root's; the owner's own night is refused it,
+# and the line says whose it is and what to do. Root ignores permissions, so the night runs as
+# an unprivileged user in a board folder of its own.
+scenario "a work file another user left: the line names its owner"
+if [ "$(id -u)" != 0 ]; then
+  echo "note: not root, so no file of another user can be made here: scenario not run" >&2
+else
+  board
+  printf 'root trial\r\n' >"$S/USERTEMP.PRN"
+  chown -R 65534:65534 "$S"
+  chown 0:0 "$S/USERTEMP.PRN"
+  here=$(cd "$S" && pwd -P)
+  (cd "$S" && as_nobody "$BIN/ranklist" >out 2>err </dev/null)
+  expect_status 75 $?
+  grep -q 'Path/File access error in module RANKLIST at address 0004:0004' "$S/out" ||
+    fail "report: $(tail -n 1 "$S/out" | tr -d '\r')"
+  printf 'ranklist: Path/File access error opening for writing USERTEMP.PRN (%s): it belongs to root, and this user (nobody) may not write it; as root, give it to nobody (chown nobody %s) or remove it\n' \
+    "$here/USERTEMP.PRN" "$here/USERTEMP.PRN" >"$SCRATCH/want"
+  expect_file_bytes "$S/err" "$SCRATCH/want"
+  expect_bytes "$S/USERTEMP.PRN" 'root trial\r\n'
+fi
 
 scenario "the typo's user file: created empty under the name written"
 board

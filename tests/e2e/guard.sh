@@ -52,7 +52,8 @@ snapshot() {
 guarded=()
 if config=$(find_entry . RANKLIST.CFG) && [ -f "$config" ]; then
   guarded+=("$config")
-  user=$(awk 'BEGIN { RS = "\r" } NR == 4 { sub(/^\n/, ""); print; exit }' "$config" 2>/dev/null)
+  # NUL bytes dropped, as the run drops them (a configuration saved as UTF-16 holds them).
+  user=$(tr -d '\000' <"$config" | awk 'BEGIN { RS = "\r" } NR == 4 { sub(/^\n/, ""); print; exit }' 2>/dev/null)
   if [ -z "${RANKLIST_GUARD_CONFIG_ONLY:-}" ] && [ -n "$user" ] && user_file=$(host_path "$user") && [ -f "$user_file" ]; then
     guarded+=("$user_file")
   fi

@@ -45,13 +45,15 @@ night "$S/plain" "$SECOND" --json top.json
 night "$S/kept" "$SECOND" --history HISTORY --period 7 --json top.json --html top.html
 expect_status 0 "$RC"
 expect_bytes "$S/kept/err" ''
+expect_valid_data "$S/kept/top.json"
 for f in BLT5 BLT5C USERTEMP.PRN out; do expect_file_bytes "$S/kept/$f" "$S/plain/$f"; done
 # Record 7, who called 900 times more: the period's first caller.
 name=$(dd if="$S/kept/USERS.DAT" bs=1 skip=$((7 * 128)) count=20 2>/dev/null | sed 's/ *$//')
 if command -v jq >/dev/null 2>&1; then
   expect_status 0 "$(jq -e . "$S/kept/top.json" >/dev/null; echo $?)"
-  jq 'del(.history)' "$S/kept/top.json" >"$S/kept.json"
-  jq . "$S/plain/top.json" >"$S/plain.json"
+  # The two runs are a moment apart: the time each was made is held to its form by the schema.
+  jq 'del(.history, .generated)' "$S/kept/top.json" >"$S/kept.json"
+  jq 'del(.generated)' "$S/plain/top.json" >"$S/plain.json"
   expect_file_bytes "$S/kept.json" "$S/plain.json"
   [ "$(jq -r --arg n "$name" '.history.period.calls[0] | "\(.name)|\(.gain)"' "$S/kept/top.json")" = \
     "$name|900" ] || fail "the period's first caller: $(jq -c '.history.period.calls[0]' "$S/kept/top.json")"
@@ -69,7 +71,7 @@ if command -v tidy >/dev/null 2>&1; then
   tidy -q -e "$S/kept/top.html" >"$S/tidy.out" 2>&1
   expect_status 0 $?
 fi
-grep -q '<section class="history">' "$S/kept/top.html" || fail "the page has no movement tables"
+grep -q '<section class="ranklist-history">' "$S/kept/top.html" || fail "the page has no movement tables"
 # Chromium here is only a renderer of a local file: no network, no profile of the user's.
 if command -v chromium >/dev/null 2>&1; then
   sandbox=()
@@ -119,7 +121,7 @@ for damage in "cut short#truncate -s -7 HISTORY#it is cut short in snapshot 1" \
   cp "$S/HISTORY" "$S/damaged"
   add_calls "$S" 3 50
   night "$S" "$SECOND" --history HISTORY --period 7
-  refused "$S" 57 0006:000E
+  refused "$S" 57 0006:0011
   expect_file_bytes "$S/HISTORY" "$S/damaged"
   grep -q "cannot be used: $why" "$S/err" || fail "the diagnosis: $(cat "$S/err")"
   grep -q "move the file aside" "$S/err" || fail "the diagnosis does not say how to start afresh"
@@ -130,7 +132,7 @@ kept_board "$S"
 rm "$S/HISTORY"
 mkfifo "$S/HISTORY"
 night "$S" "$SECOND" --history HISTORY
-refused "$S" 68 0006:000D
+refused "$S" 68 0006:0010
 [ -p "$S/HISTORY" ] || fail "the FIFO was replaced"
 
 scenario "another user's history in a folder others may write is not used"
@@ -139,9 +141,10 @@ chown 65534 "$S/HISTORY" 2>/dev/null || cannot_run "cannot give the history to a
 chmod 777 "$S"
 if [ "$(stat -c %u "$S/HISTORY")" = 65534 ]; then
   night "$S" "$SECOND" --history HISTORY
-  refused "$S" 75 0006:000D
+  refused "$S" 75 0006:0010
   expect_file_bytes "$S/HISTORY" "$S/before/HISTORY"
-  grep -q "belongs neither to this user nor to the owner of its folder" "$S/err" ||
+  owner=$(getent passwd 65534 | cut -d: -f1)
+  grep -qF "belongs to ${owner:-65534}: neither to this user nor to the owner of its folder" "$S/err" ||
     fail "the diagnosis: $(cat "$S/err")"
 fi
 

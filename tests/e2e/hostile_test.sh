@@ -240,5 +240,15 @@ run_alone "$S/twin"
 expect_file_bytes "$S/BLT5" "$S/twin/BLT5"
 expect_file_bytes "$S/BLT5C" "$S/twin/BLT5C"
 expect_file_bytes "$S/USERTEMP.PRN" "$S/twin/USERTEMP.PRN"
+# The data of the same board: valid, and the names as blanked, each with its own record.
+(cd "$S" && "$BIN/ranklist" --json top.json >/dev/null 2>&1 </dev/null)
+expect_status 0 $?
+expect_valid_data "$S/top.json"
+if command -v jq >/dev/null; then
+  [ "$(jq -r '.calls[0] | [.id, .full_name, .stored_count] | map(tostring) | join("|")' "$S/top.json")" = \
+    "2|Zoe Marked|30000" ] || fail "the marked caller: $(jq -c '.calls[0]' "$S/top.json")"
+  [ "$(jq -r '.calls[1] | [.id, .full_name] | map(tostring) | join("|")' "$S/top.json")" = \
+    "27|Caller 25" ] || fail "the second caller: $(jq -c '.calls[1]' "$S/top.json")"
+fi
 
 finish

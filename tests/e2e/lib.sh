@@ -132,3 +132,19 @@ on_terminal() {
   tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
 }
 
+# expect_valid_data FILE: the data (--json) validates against the schema in the tree
+# (docs/ranklist.schema.json), by python3's jsonschema.
+DATA_SCHEMA="$E2E_DIR/../../docs/ranklist.schema.json"
+expect_valid_data() {
+  if ! python3 -c 'import jsonschema' 2>/dev/null; then
+    cannot_run "python3's jsonschema is missing (Debian: python3-jsonschema)"
+    return
+  fi
+  python3 - "$DATA_SCHEMA" "$1" >"$SCRATCH/schema.out" 2>&1 <<'PY' || fail "$1 does not validate: $(tail -3 "$SCRATCH/schema.out")"
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+jsonschema.Draft202012Validator.check_schema(schema)
+jsonschema.Draft202012Validator(schema, format_checker=jsonschema.FormatChecker()).validate(
+    json.load(open(sys.argv[2], encoding="utf-8")))
+PY
+}

@@ -274,6 +274,45 @@ if [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null;
     expect_bytes "$S/left" 'USERTEMP.PRN\n'
     rm -f "$S/status" "$S/err" "$S/kept" "$S/left"
   done
+  # Another program fills the file system while a large file is sorted: the room made ahead
+  # for the new version then fails, and QSORT stops with that failure and keeps FILE. A fill
+  # that lands only once the copying has begun ends it by the bus-error stop instead, with
+  # FILE kept as well; tried until one lands while the room is made.
+  awk 'BEGIN { for (i = 0; i < 400000; i++)
+    printf "%5d line %d %s\r\n", (i * 7919) % 100000, i, "................................................................................" }' >"$S/huge"
+  huge=$(stat -c %s "$S/huge")
+  roomy=$((2 * huge + (4 << 20)))
+  timeout 300 unshare --mount --propagation private bash -c '
+    mount -t tmpfs -o size="$3" tmpfs "$1/full" || exit 98
+    for try in 1 2 3 4 5; do
+      cp "$1/huge" "$1/full/USERTEMP.PRN"
+      (cd "$1/full" && exec timeout 60 "$2/QSORT" USERTEMP.PRN /-1:5 >"$1/out" 2>"$1/err.$try") &
+      sorter=$!
+      deadline=$((SECONDS + 60))
+      until compgen -G "$1/full/.QSORT.*" >/dev/null || ! kill -0 "$sorter" 2>/dev/null ||
+        [ "$SECONDS" -ge "$deadline" ]; do :; done
+      cat /dev/zero >"$1/full/filler" 2>/dev/null
+      wait "$sorter"
+      echo "$?" >"$1/status.$try"
+      cmp -s "$1/full/USERTEMP.PRN" "$1/huge" && echo same >"$1/kept.$try"
+      ls -A "$1/full" >"$1/left.$try"
+      rm -f "$1/full/filler"
+      grep -q "No space left" "$1/err.$try" && break
+    done
+    umount "$1/full"' _ "$S" "$BIN" "$roomy"
+  room_failed=0
+  for try in 1 2 3 4 5; do
+    [ -e "$S/status.$try" ] || break
+    expect_bytes "$S/status.$try" '1\n'
+    expect_bytes "$S/kept.$try" 'same\n'
+    expect_bytes "$S/left.$try" 'USERTEMP.PRN\nfiller\n'
+    case $(cat "$S/err.$try") in
+      "QSORT: USERTEMP.PRN: cannot write the temporary file: No space left on device") room_failed=1 ;;
+      "QSORT: $S/full/USERTEMP.PRN: the file shrank, or its new version could not be written, while being sorted") ;;
+      *) fail "try $try: $(cat "$S/err.$try")" ;;
+    esac
+  done
+  [ "$room_failed" = 1 ] || fail "no fill landed while the room was made, or its failure was not reported"
 else
   echo "note: no mount namespace here (needs root); the full file system is not tried" >&2
 fi

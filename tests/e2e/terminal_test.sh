@@ -67,14 +67,18 @@ grep -q pwned "$S/title" && fail "a user name set the terminal's title"
 } >"$SCRATCH/screen.ansi"
 expect_file_bytes "$S/screen.ansi" "$SCRATCH/screen.ansi"
 
-# The diagnosis on standard error comes between them, so that the closing line is the last.
-scenario "failure on a terminal shows the report, the diagnosis and the closing line"
+# The failure screen is the report, a blank row and the closing line, as it always was; the
+# diagnosis on standard error comes after the closing line, on the rows below it, wrapped
+# there by the terminal and pushing nothing up.
+scenario "failure on a terminal shows the report and the closing line, then the diagnosis"
 on_terminal
 expect_bytes "$S/status" '53\n'
-head -n 6 "$S/screen.joined" >"$SCRATCH/failure"
-expect_bytes "$SCRATCH/failure" '\n%s\n%s\n\n%s\n\n' \
+head -n 4 "$S/screen.txt" >"$SCRATCH/failure"
+expect_bytes "$SCRATCH/failure" '\n%s\n\n%s\n' \
   "File not found in module RANKLIST at address 0002:0001" \
-  "ranklist: there is no RANKLIST.CFG in $(cd "$S" && pwd -P): run ranklist in the board's folder (cd there first, or give it with -C DIR)" \
   "Hit any key to return to system"
+sed -n 5p "$S/screen.joined" >"$SCRATCH/diagnosis"
+expect_bytes "$SCRATCH/diagnosis" '%s\n' \
+  "ranklist: there is no RANKLIST.CFG in $(cd "$S" && pwd -P): run ranklist in the board's folder (cd there first, or give it with -C DIR)"
 
 finish

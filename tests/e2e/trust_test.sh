@@ -14,6 +14,9 @@
 source "$(dirname "$0")/lib.sh" "$1"
 unset COMSPEC
 OTHER=65534
+# Its name, as the line on standard error gives it.
+OTHER_NAME=$(getent passwd "$OTHER" | cut -d: -f1)
+OTHER_NAME=${OTHER_NAME:-$OTHER}
 
 # The plantings: name|refused at|what is planted (shell text run in the board
 # folder; OUT is the folder outside the board, LINK makes a link owned by the
@@ -110,8 +113,8 @@ for entry in "${PLANTINGS[@]}"; do
       fail "report: $REPORT"
     [ "$AFTER" = "$BEFORE" ] || fail "outside the board: $(diff <(echo "$BEFORE") <(echo "$AFTER") | head -5)"
     case $ERR in
-      "ranklist: "*" is reached through the link $B/"*", which belongs neither to this user nor to the owner of its folder, so the run does not follow it") ;;
-      "ranklist: RANKLIST.CFG ($B/"*") belongs neither to this user nor to the owner of its folder, which others may write, so the run does not use it") ;;
+      "ranklist: "*" is reached through the link $B/"*", which belongs to $OTHER_NAME: neither to this user nor to the owner of its folder, so the run does not follow it") ;;
+      "ranklist: RANKLIST.CFG ($B/"*") belongs to $OTHER_NAME: neither to this user nor to the owner of its folder, which others may write, so the run does not use it") ;;
       *) fail "stderr: $ERR" ;;
     esac
   done

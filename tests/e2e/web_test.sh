@@ -40,6 +40,24 @@ columns() {
   }' | iconv -f CP437 -t UTF-8
 }
 
+# in_browser OUT ARGS...: headless Chromium with ARGS, its stdout in OUT. Only a renderer of
+# local files here: no network, no profile of the user's.
+in_browser() {
+  local out=$1 sandbox=() browser_tmp status
+  shift
+  [ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
+  rm -rf "$S/profile" && mkdir "$S/profile"
+  # Chromium makes its sockets in TMPDIR, whose path must stay short (a socket's name holds
+  # at most 107 bytes), so it gets a folder of its own in /tmp whatever TMPDIR is.
+  browser_tmp=$(mktemp -d /tmp/rl-chromium.XXXXXX)
+  TMPDIR=$browser_tmp timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$S/profile" "${sandbox[@]}" "$@" >"$out" 2>"$S/chromium.err"
+  status=$?
+  rm -rf "$browser_tmp"
+  return "$status"
+}
+
 need() {
   local tool
   for tool in "$@"; do
@@ -51,6 +69,8 @@ need() {
 }
 
 scenario "page and data of a 500-user board, a hostile name first"
+# Both runs in a zone 5.5 hours west of UTC, so that the data's offset shows.
+export TZ=XYZ+5:30
 hostile_board "$S/plain"
 hostile_board "$S/web"
 run_in "$S/plain"
@@ -58,11 +78,12 @@ expect_status 0 "$RC"
 mkdir "$S/web/www"
 run_in "$S/web" --html "$S/web/www/top.html" --json top.json
 expect_status 0 "$RC"
+expect_valid_data "$S/web/top.json"
 expect_bytes "$S/web/err" ''
 for f in BLT5 BLT5C USERTEMP.PRN out; do expect_file_bytes "$S/web/$f" "$S/plain/$f"; done
 WEB="$S/web"
 PAGE="$WEB/www/top.html"
-grep -q "^<span class=\"f15\">&lt;script&gt;alert(1)&lt;/sc" "$PAGE" ||
+grep -q "^<span class=\"ranklist-f15\">&lt;script&gt;alert(1)&lt;/sc" "$PAGE" ||
   fail "the page does not show the first caller escaped"
 for outside in '<script' 'src=' 'http' 'url('; do
   ! grep -qi -- "$outside" "$PAGE" || fail "the page holds $outside"
@@ -81,7 +102,17 @@ if need jq; then
     "The <b>&amp; \"Board\"|$DATE|${DATE:6:4}-${DATE:0:2}-${DATE:3:2}" ] ||
     fail "title and dates: $(jq -c '[.title, .date, .date_iso]' "$S/web/top.json")"
   [ "$(jq -r 'keys_unsorted | join(" ")' "$S/web/top.json")" = \
-    "title date date_iso calls uploads downloads" ] || fail "the data's keys are out of order"
+    "version title date date_iso generated calls uploads downloads" ] ||
+    fail "the data's keys are out of order"
+  # Made during the run, in local time with its offset (the run's TZ here: 5.5 hours west).
+  generated=$(jq -r .generated "$S/web/top.json")
+  [[ $generated =~ ^${DATE:6:4}-${DATE:0:2}-${DATE:3:2}T[0-9]{2}:[0-9]{2}:[0-9]{2}-05:30$ ]] ||
+    fail "generated: $generated"
+  # The hostile caller is record 1, his name whole, his stored counts as stored.
+  [ "$(jq -r '[.calls[0].id, .calls[0].full_name, .calls[0].stored_count, .uploads[0].stored_count] | map(tostring) | join("|")' "$S/web/top.json")" = \
+    "1|$HOSTILE|32000|31000" ] || fail "the first caller's record: $(jq -c '.calls[0]' "$S/web/top.json")"
+  [ "$(jq '[.calls[], .uploads[], .downloads[]] | map(select(.id == null)) | length' "$S/web/top.json")" = 0 ] ||
+    fail "an entry without its record"
   n=1
   for table in calls uploads downloads; do
     jq -r ".$table[] | \"\(.rank)|\(.name)|\(.count_text)|\(.count)\"" "$S/web/top.json" \
@@ -93,23 +124,13 @@ if need jq; then
   [ "$(jq -r '.calls[0].name' "$S/web/top.json")" = "${HOSTILE:0:20}" ] ||
     fail "the first caller's name in the data: $(jq -c '.calls[0]' "$S/web/top.json")"
 fi
+unset TZ
 
 scenario "the page in a browser holds the bulletin's lines"
-# Chromium here is only a renderer of a local file: no network, no profile of the user's.
 if need chromium; then
-  sandbox=()
-  [ "$(id -u)" != 0 ] || sandbox=(--no-sandbox)
-  mkdir "$S/profile"
-  # Chromium makes its sockets in TMPDIR, whose path must stay short (a socket's name holds
-  # at most 107 bytes), so it gets a folder of its own in /tmp whatever TMPDIR is.
-  browser_tmp=$(mktemp -d /tmp/rl-chromium.XXXXXX)
-  TMPDIR=$browser_tmp timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --user-data-dir="$S/profile" "${sandbox[@]}" --dump-dom "file://$PAGE" \
-    >"$S/dom.html" 2>"$S/chromium.err"
+  in_browser "$S/dom.html" --dump-dom "file://$PAGE"
   expect_status 0 $?
-  rm -rf "$browser_tmp"
-  sed -n '/<pre>/,/<\/pre>/p' "$S/dom.html" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' \
+  sed -n '/<pre class="ranklist">/,/<\/pre>/p' "$S/dom.html" | sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' \
     -e 's/&gt;/>/g' -e 's/&quot;/"/g' -e "s/&#39;/'/g" -e 's/&nbsp;/\xc2\xa0/g' \
     -e 's/&amp;/\&/g' >"$S/shown.txt"
   utf8 "$WEB/BLT5" | sed -n '3,21p' >"$S/plain-lines.txt"
@@ -138,6 +159,80 @@ expect_old_files() {
     fail "the web folder holds: $(ls -A "$1/www" | tr '\n' ' ')"
   [ -z "$(find "$1" -maxdepth 1 -name '.BLT5*')" ] || fail "a bulletin's temporary is left"
 }
+
+# The fragment inside a site's own page, with the style sheet the README gives
+# (docs/ranklist.css, the page's own, taken from the page): the site's rules for pre, span, html and body and its
+# own .f15 and .b1 classes reach nothing of the bulletin's, and the bulletin's reach nothing
+# of the site's. On a phone's 412 px the bulletin's text is 12 px, not less.
+scenario "the fragment in a site's own page, on a phone"
+hostile_board "$S"
+run_in "$S" --html-fragment top.part --html top.html
+expect_status 0 "$RC"
+expect_bytes "$S/err" ''
+sed -n '/^<body>$/,/^<\/body>$/p' "$S/top.html" | sed '1d;$d' >"$S/page-part"
+expect_file_bytes "$S/top.part" "$S/page-part"
+sed -n '/^<style>$/,/^<\/style>$/p' "$S/top.html" | sed '1,2d;$d' >"$S/page.css"
+expect_file_bytes "$S/page.css" "$E2E_DIR/../../docs/ranklist.css"
+{
+  printf '%s\n' '<!DOCTYPE html>' '<html lang="en"><head><meta charset="utf-8">' \
+    '<meta name="viewport" content="width=device-width, initial-scale=1">' '<style>' \
+    'html,body{background:#fff;color:#123;font-size:30px}' \
+    'pre{color:#0f0;background:#ff0;font-size:40px;white-space:pre-wrap}' \
+    'span{background:#f0f;font-size:20px}' '.f15{color:#f00}' '.b1{background:#0f0}'
+  cat "$S/page.css"
+  printf '%s\n' '</style></head><body>' '<p class="f15" id="own">the site'"'"'s own</p>' \
+    '<pre id="ownpre">its own pre</pre>'
+  cat "$S/top.part"
+  printf '%s\n' '<div id="result"></div><script>' \
+    'const q = s => getComputedStyle(document.querySelector(s));' \
+    'const b = "pre.ranklist .ranklist-f15";' \
+    'document.getElementById("result").textContent = "RESULT " + [q("#own").color,' \
+    ' q("body").backgroundColor, q("#ownpre").fontSize, q("pre.ranklist").fontSize,' \
+    ' q("pre.ranklist").backgroundColor, q(b).color, q(b).backgroundColor, q(b).fontSize]' \
+    '.join("|");' '</script></body></html>'
+} >"$S/site.html"
+# The page as a phone of 412 px shows it: in a frame that wide (headless Chromium lays a
+# window out 500 px wide at least), with the text size of its bulletin and the width it
+# was laid out in painted as the colour of the top left corner, for the screenshot.
+{
+  printf '<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"></head><body style="margin:0">\n'
+  printf '<iframe id="phone" style="display:block;border:0;width:412px;height:915px" srcdoc="'
+  sed -e 's/&/\&amp;/g' -e 's/"/\&quot;/g' "$S/top.html"
+  printf '%s\n' '"></iframe><script>' 'onload = () => {' \
+    '  const page = document.getElementById("phone").contentDocument;' \
+    '  const size = parseFloat(getComputedStyle(page.querySelector("pre.ranklist span")).fontSize);' \
+    '  const w = page.documentElement.clientWidth, probe = document.createElement("div");' \
+    '  probe.style = "position:fixed;top:0;left:0;width:20px;height:20px;background:rgb(" +' \
+    '    [size, w >> 8, w & 255].join(",") + ")";' \
+    '  document.body.append(probe);' '};' '</script></body></html>'
+} >"$S/phone.html"
+if need chromium; then
+  in_browser "$S/site-dom.html" --window-size=412,915 --dump-dom "file://$S/site.html"
+  expect_status 0 $?
+  grep -o 'RESULT rgb[^<]*' "$S/site-dom.html" >"$S/result"
+  expect_bytes "$S/result" 'RESULT %s\n' \
+    'rgb(255, 0, 0)|rgb(255, 255, 255)|40px|12px|rgb(0, 0, 0)|rgb(255, 255, 255)|rgba(0, 0, 0, 0)|12px'
+  in_browser "$S/shot.out" --window-size=412,915 --hide-scrollbars --screenshot="$S/phone.png" \
+    "file://$S/phone.html"
+  expect_status 0 $?
+  python3 - "$S/phone.png" >"$S/corner" <<'PY' || fail "the screenshot cannot be read"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+at, idat, width, height = 8, b"", 0, 0
+while at < len(data):
+    size, kind = struct.unpack(">I4s", data[at:at + 8])
+    body = data[at + 8:at + 8 + size]
+    if kind == b"IHDR":
+        width, height = struct.unpack(">II", body[:8])
+    elif kind == b"IDAT":
+        idat += body
+    at += 12 + size
+# The first pixel of the first row is its bytes as they are, whatever the row's filter.
+pixel = zlib.decompress(idat)[1:4]
+print(width, height, *pixel)
+PY
+  expect_bytes "$S/corner" '412 915 12 1 156\n'
+fi
 
 scenario "a run that stops at the rankings publishes none of the four"
 hostile_board "$S"
@@ -178,6 +273,10 @@ done <<'CASES'
 --html www/top.html --json USERS.DAT|55|0006:0008
 --html www/top.html --json RANKLIST.CFG|55|0006:0008
 --html www/top.html --json www/top.html|55|0006:0008
+--html www/top.html --json www/top.json --html-fragment nowhere/top.part|76|0006:000E
+--html www/top.html --json www/top.json --html-fragment full.json|61|0007:0001
+--html www/top.html --json www/top.json --html-fragment BLT5|55|0006:0008
+--html www/top.html --json www/top.json --html-fragment www/top.json|55|0006:0008
 CASES
 
 scenario "a link another user planted in a web folder others may write is not followed"
@@ -204,7 +303,7 @@ else
     expect_status 75 "$RC"
     tail -1 "$S/out" | grep -q $'^Path/File access error in module RANKLIST at address 0006:0009\r$' ||
       fail "report: $(tail -1 "$S/out")"
-    grep -q '^ranklist: .* is reached through the link .*, which belongs neither to this user nor to the owner of its folder' "$S/err" ||
+    grep -q '^ranklist: .* is reached through the link .*, which belongs to [^ ]*: neither to this user nor to the owner of its folder' "$S/err" ||
       fail "stderr: $(cat "$S/err")"
     expect_bytes "$S/outside/target" 'not the page\n'
     [ ! -e "$S/BLT5" ] || fail "a bulletin was published"

@@ -46,8 +46,7 @@ export -f on_drive wine_run wrun hold holding release fail wait_for wait_until k
 export PAGE WIN_BIN FAILED WAIT_SECONDS
 
 # Each case: FREE_PAGES SHARING WANT, where WANT is "old" (status 61 at the final close, both
-# bulletins as they were), "new" (status 0, both the clean run's) or "colour-old" (status 61,
-# the colour bulletin as it was).
+# bulletins as they were) or "new" (status 0, both the clean run's).
 #  - Held without delete sharing, the colour bulletin is written in place: its room (two more
 #    pages) is asked for before any rename, once the plain one (three pages) is written
 #    beside. With four pages free that room is missing: nothing new anywhere.
@@ -55,11 +54,13 @@ export PAGE WIN_BIN FAILED WAIT_SECONDS
 #    its handle). Had the colour one been written beside as well (three more pages) and over
 #    the old file only once the move was refused, the plain one would be new and the colour
 #    one old.
-#  - Held with delete sharing, wine still refuses the move of the beside file over an open
-#    file, and the colour bulletin is written over the old one then, after the plain one was
-#    put in place: its room is asked for first, and missing, the old text stays whole, with
-#    nothing left beside or at the drive's root.
-cases=("4 rw old" "6 rw new" "6 rwd colour-old")
+#  - Held with delete sharing, the colour bulletin is written beside too (three pages), but
+#    wine refuses to move anything over an open file, delete sharing or not, and has no
+#    rename with POSIX semantics: that is settled before anything is put in place, and the
+#    colour bulletin's room in the old file (two more pages) asked for then. With six pages
+#    free it is missing, and both bulletins stay old, nothing left beside or at the drive's
+#    root; with nine it is there, and both are new.
+cases=("4 rw old" "6 rw new" "6 rwd old" "9 rwd new")
 if [ "$(id -u)" != 0 ]; then
   scenario "full disk while a held-open bulletin is written"
   cannot_run "a mount namespace whose wineserver sees its tmpfs needs root here"
@@ -96,9 +97,62 @@ for case in "${cases[@]}"; do
       tail -n 1 "$S/out" | grep -q $'^Disk full in module RANKLIST at address 0007:0001\r$' ||
         fail "report: $(tail -n 1 "$S/out")"
       expect_bytes "$S/after-BLT5C" 'old colour\r\n'
-      [ "$want" = colour-old ] || expect_bytes "$S/after-BLT5" 'old plain\r\n'
+      expect_bytes "$S/after-BLT5" 'old plain\r\n'
       ;;
   esac
 done
+
+# NIGHTLY.BAT on a full board disk: Y:\BBS on a small tmpfs, filled once the board, the last
+# good screen copy and the log are on it. The batch, ranklist.exe and QSORT.exe are on T:, off
+# that disk, as C:\RANKLIST would be; the fake eventcreate (wine has none) keeps what it is
+# given. The night fails, the last LASTRUN.TXT and RANKLIST.LOG keep their bytes, and the
+# failure with its status reaches the event log and the exit status.
+nightly_on_full_drive() {
+  local dir=$1
+  mount -t tmpfs -o size=256k tmpfs "$dir/drive" || return 1
+  mkdir "$dir/drive/BBS"
+  cp "$CLEAN/BBS/USERS.DAT" "$dir/drive/BBS/"
+  printf 'The Demo Board\r\nSysop\r\nBLT5\r\nUSERS.DAT\r\n' >"$dir/drive/BBS/RANKLIST.CFG"
+  printf 'the last good screen\r\n' >"$dir/drive/BBS/LASTRUN.TXT"
+  printf 'the old log\r\n' >"$dir/drive/BBS/RANKLIST.LOG"
+  dd if=/dev/zero of="$dir/drive/FILL" bs=$PAGE 2>/dev/null
+  (cd "$dir" && WINEPATH='T:\FAKES' wine_run cmd /C 'T:\NIGHTLY.BAT' >"$dir/out" 2>"$dir/err")
+  echo $? >"$dir/status"
+  cp "$dir/drive/BBS/LASTRUN.TXT" "$dir/drive/BBS/RANKLIST.LOG" "$dir/"
+  ls -A "$dir/drive/BBS" | tr '\n' ' ' >"$dir/names"
+  wineserver -k
+}
+export -f nightly_on_full_drive
+export CLEAN
+if [ "$(id -u)" = 0 ]; then
+  scenario "NIGHTLY.BAT on a full board disk"
+  mkdir -p "$S/drive" "$S/tools/FAKES" "$S/prefix/dosdevices"
+  sed -e 's/\r$//' -e 's/^set BOARD=.*/set BOARD=Y:\\BBS/' -e 's/$/\r/' \
+    "$(dirname "$0")/../../packaging/windows/NIGHTLY.BAT" >"$S/tools/NIGHTLY.BAT"
+  cp "$WIN_BIN/ranklist.exe" "$WIN_BIN/QSORT.exe" "$S/tools/"
+  printf '%s\r\n' '@echo %*>>T:\FAKES\EVENTS.TXT' >"$S/tools/FAKES/eventcreate.bat"
+  cp "$SHARED_PREFIX"/*.reg "$SHARED_PREFIX/.update-timestamp" "$S/prefix/"
+  ln -s "$SHARED_PREFIX/drive_c" "$S/prefix/dosdevices/c:"
+  ln -s / "$S/prefix/dosdevices/z:"
+  ln -s "$S/drive" "$S/prefix/dosdevices/y:"
+  ln -s "$S/tools" "$S/prefix/dosdevices/t:"
+  if WINEPREFIX="$S/prefix" unshare --mount --propagation private \
+    bash -c 'nightly_on_full_drive "$@"' nightly_on_full_drive "$S"; then
+    findmnt --mountpoint "$S/drive" >/dev/null && fail "the drive is still mounted"
+    expect_bytes "$S/status" '61\n'
+    expect_bytes "$S/LASTRUN.TXT" 'the last good screen\r\n'
+    head -c 13 "$S/RANKLIST.LOG" | cmp -s - <(printf 'the old log\r\n') ||
+      fail "RANKLIST.LOG lost its old lines: $(cat "$S/RANKLIST.LOG")"
+    [ "$(cat "$S/names")" = "LASTRUN.TXT RANKLIST.CFG RANKLIST.LOG USERS.DAT USERTEMP.PRN " ] ||
+      fail "in the board's folder: $(cat "$S/names")"
+    grep -q '^ranklist failed with status 61: ranklist: Disk full' "$S/err" ||
+      fail "stderr: $(cat "$S/err")"
+    sed 's/ *\r$//' "$S/tools/FAKES/EVENTS.TXT" | grep -qx \
+      '/L APPLICATION /T ERROR /SO RANKLIST /ID 1 /D "ranklist failed with status 61 in Y:\\BBS; its line: .*\\RANKLIST.ERR"' ||
+      fail "the event: $(cat "$S/tools/FAKES/EVENTS.TXT" 2>/dev/null)"
+  else
+    fail "the drive could not be made"
+  fi
+fi
 
 finish

@@ -1,5 +1,6 @@
 // hold_file FILE SHARING [ID_FILE]: opens FILE for reading as another program on the board
-// would (SHARING: any of r, w, d for read, write and delete sharing; "-" for none), writes its
+// would (SHARING: any of r, w, d for read, write and delete sharing; "-" for none; with l it
+// also takes the folder lock a run of ranklist takes on that file, and keeps it), writes its
 // process id to ID_FILE when given, prints "held", waits for the end of its input, then prints
 // what it reads through that same handle and exits. The end-to-end tests use it to hold the work file open while QSORT replaces it.
 
@@ -26,6 +27,15 @@ int wmain(int argc, wchar_t** argv) {
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "hold_file: cannot open: error %lu\n", ::GetLastError());
     return 1;
+  }
+  if (std::wcschr(argv[2], L'l')) {
+    OVERLAPPED range = {};
+    range.OffsetHigh = DWORD{1} << 30;  // ranklist's lock byte, at 2^62
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &range)) {
+      std::fprintf(stderr, "hold_file: cannot lock: error %lu\n", ::GetLastError());
+      return 1;
+    }
   }
   if (argc == 4) {
     FILE* id = _wfopen(argv[3], L"w");

@@ -24,35 +24,47 @@ if native_or_note; then
   expect_file_bytes "$S/win/BBS/USERS.DAT" "$S/native/BBS/USERS.DAT"
 fi
 
-scenario "the page and the data as the native build's"
-board "$S/win"
-program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
-(cd "$S/win" && wine_run cmd /C "$program --html top.html --json top.json" >out 2>err)
-expect_status 0 $?
-expect_exists "$S/win/top.html"
-if native_or_note; then
+# same_data: the data of $S/win and $S/native alike. The data says when it was made, to the
+# second: the two runs may fall in two seconds. That line is held to its form, the rest byte
+# for byte.
+same_data() {
+  local stamp='"generated": "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}",'
+  local side
+  for side in win native; do
+    [ "$(grep -cE "^ *$stamp\$" "$S/$side/top.json")" = 1 ] || fail "$side: no one time the data was made"
+    sed -E "s/$stamp/\"generated\": \"\",/" "$S/$side/top.json" >"$S/$side/top.untimed.json"
+  done
+  expect_file_bytes "$S/win/top.untimed.json" "$S/native/top.untimed.json"
+}
+
+# both_builds ARGS: ranklist.exe on a board in $S/win and, where it is given, the native build
+# on one in $S/native, each run with ARGS (the data at top.json); true when both ran and wrote
+# the same bulletins, work file, output and data.
+both_builds() {
+  board "$S/win"
+  program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+  (cd "$S/win" && wine_run cmd /C "$program $1" >out 2>err)
+  expect_status 0 $?
+  native_or_note || return 1
   board "$S/native"
-  (cd "$S/native" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" --html top.html --json top.json \
-    >out 2>err)
+  # shellcheck disable=SC2086
+  (cd "$S/native" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" $1 >out 2>err)
   expect_status 0 $?
   same_run "$S/win" "$S/native"
-  for file in top.html top.json; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+  same_data
+}
+
+scenario "the page and the data as the native build's"
+if both_builds "--html top.html --json top.json"; then
+  expect_file_bytes "$S/win/top.html" "$S/native/top.html"
 fi
+expect_exists "$S/win/top.html"
 
 scenario "the history as the native build's, and a damaged one refused"
-board "$S/win"
-program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
-(cd "$S/win" && wine_run cmd /C "$program --history HISTORY --period 7 --json top.json" >out 2>err)
-expect_status 0 $?
-expect_exists "$S/win/HISTORY"
-if native_or_note; then
-  board "$S/native"
-  (cd "$S/native" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" --history HISTORY --period 7 \
-    --json top.json >out 2>err)
-  expect_status 0 $?
-  same_run "$S/win" "$S/native"
-  for file in HISTORY top.json; do expect_file_bytes "$S/win/$file" "$S/native/$file"; done
+if both_builds "--history HISTORY --period 7 --json top.json"; then
+  expect_file_bytes "$S/win/HISTORY" "$S/native/HISTORY"
 fi
+expect_exists "$S/win/HISTORY"
 truncate -s -3 "$S/win/HISTORY"
 cp "$S/win/HISTORY" "$S/win/cut" && cp "$S/win/BLT5" "$S/win/blt5.before"
 (cd "$S/win" && wine_run cmd /C "$program --history HISTORY" >out 2>err)
@@ -86,6 +98,23 @@ if native_or_note; then
 fi
 [ "$(ls -A "$S/win" | tr '\n' ' ')" = "BBS BLT5 BLT5C RANKLIST.CFG USERTEMP.PRN err1 err2 out1 out2 status1 status2 " ] ||
   fail "files: $(ls -A "$S/win")"
+
+scenario "a configuration saved as a new file while a hung node holds the old one's lock"
+# The run asks again of the file the name leads to: it ranks with the saved configuration at
+# once instead of waiting out the bound behind the old file's holder.
+board "$S"
+hold RANKLIST.CFG rwdl
+program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+(cd "$S" && wine_run cmd /C "$program" >out 2>err 3>&-; echo $? >status) &
+waiting=$!
+sleep 3
+[ ! -e "$S/status" ] || fail "the run did not wait for the lock: status $(cat "$S/status")"
+printf 'The Saved Board\r\nSysop\r\nBLT5\r\nBBS\\USERS.DAT\r\n' >"$S/new.cfg"
+mv "$S/new.cfg" "$S/RANKLIST.CFG"
+wait_for "$waiting" "the run after the save"
+expect_bytes "$S/status" '0\n'
+grep -q 'The Saved Board' "$S/BLT5" || fail "the saved configuration was not used"
+release
 
 scenario "without COMSPEC, cmd.exe from the system folder"
 board "$S/win"
@@ -137,6 +166,10 @@ head -n 1 "$S/win/err" >"$S/win/err.first"
 expect_file_bytes "$S/win/err.first" "$S/want.err"
 tail -n +2 "$S/win/err" >"$S/win/err.diagnosis"
 expect_diagnosis "$S/win/err.diagnosis"
+# The Windows line adds where it looked; the rest is the native build's.
+grep -q $'; no QSORT was found on PATH or beside ranklist\r\\?$' "$S/win/err.diagnosis" ||
+  fail "the search is not told: $(cat "$S/win/err.diagnosis")"
+sed -i $'s/; no QSORT was found on PATH or beside ranklist\\(\r\\?\\)$/\\1/' "$S/win/err.diagnosis"
 tail -c 80 "$S/win/out" | grep -q 'Illegal function call in module RANKLIST at address 0005:0015' ||
   fail "report: $(tail -n 1 "$S/win/out")"
 [ -z "$(find "$S/win" -maxdepth 1 -name 'BLT5*')" ] || fail "bulletins written"

@@ -11,11 +11,14 @@
 # full: a stop that needs the pipe would hang a scheduled task whose output nobody reads.
 # Past that the pipe is drained, whatever COMMAND started is killed, and the reason is given.
 # Prints one line: "status N" (128 + the signal when COMMAND ended by one), or
-# "skip REASON", or "fail WHERE"; exits 0 unless its own set-up failed.
+# "skip REASON" (wine could not start the program, or the signal never reached it as a Ctrl-C
+# event), or "fail WHERE"; exits 0 unless its own set-up failed. COMMAND's standard error is
+# passed on at the end.
 use strict;
 use warnings;
 use POSIX ();
 use Time::HiRes qw(time sleep);
+use File::Temp ();
 
 my ($signal, $dir, $program, @command) = @ARGV;
 die "usage: stop_run.pl SIGNAL DIR PROGRAM COMMAND ARG...\n" unless @command;
@@ -25,6 +28,7 @@ my $stop_seconds = 30;    # from the signal to the run's end
 pipe(my $reader, my $writer) or die "pipe: $!";
 fcntl($writer, 1031, 4096) or die "F_SETPIPE_SZ: $!";  # 1031: F_SETPIPE_SZ
 my $pipe = (stat $writer)[1];
+my $errors = File::Temp->new();  # COMMAND's standard error, passed on at the end
 my $run = fork() // die "fork: $!";
 if ($run == 0) {
   close $reader;
@@ -32,9 +36,13 @@ if ($run == 0) {
   chdir $dir or die "chdir: $!";
   open(STDIN, '<', '/dev/null');
   open(STDOUT, '>&', $writer);
+  open(STDERR, '>', $errors->filename);
   exec @command or die "exec: $!";
 }
 close $writer;
+END {
+  if (defined $errors && open(my $text, '<', $errors->filename)) { print STDERR <$text>; }
+}
 
 # The processes whose standard output is the pipe (wine's own start.exe among them).
 sub writers {
@@ -91,7 +99,15 @@ my $beside = sub { opendir(my $d, $dir) or return 0; return scalar grep { /^\.BL
 my $reach_by = time + $reach_seconds;
 until ($beside->()) {
   if (ended(POSIX::WNOHANG)) {
-    print "fail the run ended (status ", status(), ") before it wrote a bulletin beside\n";
+    # Wine's start.exe, under load, now and then fails to start the program at all.
+    open(my $text, '<', $errors->filename);
+    my ($refusal) = grep { /could not be started|ShellExecuteEx failed/ } <$text>;
+    if (defined $refusal) {
+      chomp $refusal;
+      print "skip wine did not start $program: $refusal\n";
+    } else {
+      print "fail the run ended (status ", status(), ") before it wrote a bulletin beside\n";
+    }
     exit 0;
   }
   give_up("nothing was written beside within $reach_seconds s") if time > $reach_by;

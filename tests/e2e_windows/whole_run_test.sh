@@ -11,15 +11,18 @@ files() {
 }
 
 scenario "a killed run takes its sorter with it"
-# The sorter (a QSORT.BAT in the board folder) holds a file without sharing and waits for the
-# end of the run's input; once the run is killed, the file must be free: the job of the run
-# ended the processor and the sorter with it.
+# The sorter (a sysop's QSORT.BAT, first on PATH through wine's WINEPATH) holds a file
+# without sharing and waits for the end of the run's input; once the run is killed, the file
+# must be free: the job of the run ended the processor and the sorter with it.
 board "$S"
 : >"$S/HELD"
-printf '@"%s" HELD -\r\n' "$(winepath -w "$WIN_BIN/hold_file.exe" 2>/dev/null)" >"$S/QSORT.BAT"
+mkdir "$S/sorter"
+printf '@"%s" HELD -\r\n' "$(winepath -w "$WIN_BIN/hold_file.exe" 2>/dev/null)" \
+  >"$S/sorter/QSORT.BAT"
 mkfifo "$S/input"
 exec 4<>"$S/input"
-(cd "$S" && exec env LC_ALL=C.UTF-8 wine "$WIN_BIN/ranklist.exe" <"$S/input" >"$S/out" 2>"$S/err") &
+(cd "$S" && exec env LC_ALL=C.UTF-8 WINEPATH="$(winepath -w "$S/sorter" 2>/dev/null)" \
+  wine "$WIN_BIN/ranklist.exe" <"$S/input" >"$S/out" 2>"$S/err") &
 run=$!
 wait_until 120 grep -q held "$S/out" || fail "the sorter did not start within 120 s"
 (cd "$S" && wine_run "$WIN_BIN/hold_file.exe" HELD - </dev/null >/dev/null 2>&1)
@@ -111,6 +114,11 @@ for how in direct "start /exec"; do
   expect_file_bytes "$dir/BLT5C" "$dir/want-colour"
   [ -z "$(ls -A "$dir" | grep '^\.')" ] || fail "left beside: $(ls -A "$dir" | grep '^\.' | tr '\n' ' ')"
 done
+
+# Said, not failed, under CI too: this machine has no console that sends them.
+echo "NOT RUN [Ctrl-Break or a closed console while the bulletins are written]: only Ctrl-C" \
+  "is sent here (wine turns SIGINT into it); the other two events come from a real Windows" \
+  "console, and reach the same handler"
 
 scenario "leftovers of ended processes are removed"
 # Beside files and sorter temporaries named with the id of a process that has ended go; those

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/wine_lib.sh" "$1" "${2:-}"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 DRIVE_C="$WINEPREFIX/drive_c"
-NAMES="LICENSE.TXT NIGHTLY.BAT QSORT.exe RANKLIST.CFG README.TXT mkusers.exe ranklist.exe"
+NAMES="LICENSE.TXT NIGHTLY.BAT QSORT.exe RANKLIST.CFG README.TXT mkusers.exe ranklist.css ranklist.exe ranklist.schema.json"
 
 scenario "the zip holds the programs and the texts, with no folder around them"
 zip=$(bash "$ROOT/scripts/dist_windows.sh" "$WIN_BIN/.." "$S" | tail -n 1)
@@ -17,7 +17,7 @@ mkdir -p "$DRIVE_C/RANKLIST" "$DRIVE_C/BBS"
 unzip -q "$zip" -d "$DRIVE_C/RANKLIST" || fail "unzip"
 
 scenario "the texts are for Notepad and cmd, and speak of what Windows has"
-for text in README.TXT RANKLIST.CFG NIGHTLY.BAT LICENSE.TXT; do
+for text in README.TXT RANKLIST.CFG NIGHTLY.BAT LICENSE.TXT ranklist.schema.json ranklist.css; do
   file="$DRIVE_C/RANKLIST/$text"
   # Every line ends in CR LF, and nothing follows the last one.
   [ "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")" ] && [ -z "$(tail -c 1 "$file" | tr -d '\n')" ] ||
@@ -40,9 +40,17 @@ expect_status 0 $?
   fail "help ends: $(tail -n 1 "$S/help")"
 
 # nightly: NIGHTLY.BAT as unpacked, started through cmd from a folder that is not the board's;
-# keeps its stdout and stderr in $S/out and $S/err.
+# keeps its stdout and stderr in $S/out and $S/err. Wine has no eventcreate: the one found
+# on its PATH here (C:\FAKES) keeps its arguments in C:\FAKES\EVENTS.TXT, so that what the
+# batch gives the Application event log is seen; only Windows shows the log itself.
+mkdir -p "$DRIVE_C/FAKES"
+printf '%s\r\n' '@echo %*>>C:\FAKES\EVENTS.TXT' >"$DRIVE_C/FAKES/eventcreate.bat"
+# events: what the fake eventcreate was given, its lines without the blanks the command
+# line's redirections leave at their end.
+events() { sed 's/ *\r$//' "$DRIVE_C/FAKES/EVENTS.TXT"; }
 nightly() {
-  (cd "$S" && wine_run cmd /C 'C:\RANKLIST\NIGHTLY.BAT' >"$S/out" 2>"$S/err")
+  rm -f "$DRIVE_C/FAKES/EVENTS.TXT"
+  (cd "$S" && WINEPATH='C:\FAKES' wine_run cmd /C 'C:\RANKLIST\NIGHTLY.BAT' >"$S/out" 2>"$S/err")
 }
 
 scenario "the sample batch ranks a board made as README.TXT says"
@@ -65,7 +73,10 @@ if native_or_note; then
   expect_file_bytes "$DRIVE_C/BBS/LASTRUN.TXT" "$S/native/out"
 fi
 
-scenario "a failed night: the batch passes the status on and logs it"
+[ ! -e "$DRIVE_C/FAKES/EVENTS.TXT" ] || fail "an event after a complete run"
+
+WHY="ranklist: there is no RANKLIST.CFG in C:\\BBS: run ranklist in the board's folder (cd there first, or give it with -C DIR)"
+scenario "a failed night: the batch passes the status on and logs it, with its date"
 rm "$DRIVE_C/BBS/RANKLIST.CFG"
 cp "$DRIVE_C/BBS/BLT5" "$S/BLT5.before"
 nightly
@@ -73,9 +84,26 @@ expect_status 53 $?
 expect_file_bytes "$DRIVE_C/BBS/BLT5" "$S/BLT5.before"
 tail -n 1 "$DRIVE_C/BBS/LASTRUN.TXT" | grep -q '^File not found in module RANKLIST at address 0002:0001' ||
   fail "LASTRUN.TXT ends: $(tail -n 1 "$DRIVE_C/BBS/LASTRUN.TXT")"
-grep -q 'ranklist failed with status 53, screen in LASTRUN.TXT' "$DRIVE_C/BBS/RANKLIST.LOG" ||
+[ ! -e "$DRIVE_C/BBS/LASTRUN.NEW" ] || fail "LASTRUN.NEW is left"
+# A date, a time, then the failure.
+grep -qF " ranklist failed with status 53: $WHY" "$DRIVE_C/BBS/RANKLIST.LOG" &&
+  grep -q '^[0-9][0-9/.-]* [0-9][0-9:.,]*.* ranklist failed' "$DRIVE_C/BBS/RANKLIST.LOG" ||
   fail "RANKLIST.LOG: $(cat "$DRIVE_C/BBS/RANKLIST.LOG")"
+grep -qF "ranklist failed with status 53: $WHY" "$S/err" || fail "stderr: $(cat "$S/err")"
+events >"$S/events"
+expect_bytes "$S/events" '%s\n' "/L APPLICATION /T ERROR /SO RANKLIST /ID 1 /D \"ranklist failed with status 53 in C:\\BBS; its line: $(wine_run cmd /C 'echo %TEMP%' 2>/dev/null | tr -d '\r')\\RANKLIST.ERR\""
+grep -rqF "$WHY" "$DRIVE_C/users" --include=RANKLIST.ERR || fail "no RANKLIST.ERR in the TEMP folder"
+
+scenario "no BOARD folder: the batch says so where Windows keeps it"
+sed -i 's/^set BOARD=C:\\BBS\r$/set BOARD=C:\\NOBOARD\r/' "$DRIVE_C/RANKLIST/NIGHTLY.BAT"
+grep -q '^set BOARD=C:\\NOBOARD' "$DRIVE_C/RANKLIST/NIGHTLY.BAT" || fail "BOARD line not changed"
+nightly
+expect_status 1 $?
+grep -qF 'NIGHTLY.BAT failed with status 1: there is no folder C:\NOBOARD' "$S/err" ||
+  fail "stderr: $(cat "$S/err")"
+events >"$S/events"
+expect_bytes "$S/events" '%s\n' '/L APPLICATION /T ERROR /SO RANKLIST /ID 1 /D "NIGHTLY.BAT failed with status 1 in C:\NOBOARD"'
 
 # C:\RANKLIST and C:\BBS belong to this test alone: gone once it has passed.
-[ -s "$FAILED" ] || rm -rf "$DRIVE_C/RANKLIST" "$DRIVE_C/BBS"
+[ -s "$FAILED" ] || rm -rf "$DRIVE_C/RANKLIST" "$DRIVE_C/BBS" "$DRIVE_C/FAKES"
 finish

@@ -138,7 +138,10 @@ TEST(FileTable, LargeFilesLetGoOfInTheBackgroundReopenAtOnce) {
     files.openRecords(1, "BIG", Location{});
     files.readRecord(1, 27 + round, record, Location{});
     EXPECT_EQ(record, std::string(128, 'b' + round));
-    files.close(1, Location{});  // closed on a thread of its own
+    // Named no more, it is closed on a thread of its own; still named, at once.
+    if (round == 1) std::filesystem::remove(dir / "BIG");
+    files.close(1, Location{});
+    if (round == 1) writeFile(dir / "BIG", bytes);
   }
   // A replaced large work file goes the same way, and the table waits for it when it goes.
   files.openOutput(3, "WORK", Location{}, Replace::kFresh);
@@ -201,72 +204,23 @@ TEST(FileTable, WholeReplacementsGoInPlaceTogetherAtTheLastClose) {
 
 // The host's calls, with writes that fail once `full` is set, and room that cannot be
 // reserved once `full` or `noRoom` is.
-class FillingHost : public HostFiles {
+class FillingHost : public testing::ForwardingHost {
  public:
   bool full = false;
   bool noRoom = false;
-  HostHandle openForReading(const std::string& p, Location l) override {
-    return host_->openForReading(p, l);
-  }
-  HostHandle openForRecords(const std::string& p, Location l) override {
-    return host_->openForRecords(p, l);
-  }
-  HostHandle openForWriting(const std::string& p, Replace r, Location l) override {
-    return host_->openForWriting(p, r, l);
-  }
-  HostHandle openReplacement(const std::string& p, std::string& beside, Location l) override {
-    return host_->openReplacement(p, beside, l);
-  }
-  void putInPlace(const std::string& b, const std::string& p, Location l) override {
-    host_->putInPlace(b, p, l);
-  }
-  void discard(const std::string& b) override { host_->discard(b); }
+  int listings = 0;
   void reserve(HostHandle f, std::uint64_t size, Location l) override {
     if ((full || noRoom) && size > 0) throw RunFailure(FailureCode::kDiskFull, l);
-    host_->reserve(f, size, l);
+    ForwardingHost::reserve(f, size, l);
   }
-  void overwrite(HostHandle f, std::string_view bytes, Location l) override {
-    host_->overwrite(f, bytes, l);
-  }
-  void removeLeftovers(const std::string& folder, std::string_view prefix,
-                       LeftoverTail tail) override {
-    host_->removeLeftovers(folder, prefix, tail);
-  }
-  bool trusted(const std::string& p, Trust what) override { return host_->trusted(p, what); }
-  bool lockExclusive(const std::string& p, HostHandle& held) override {
-    return host_->lockExclusive(p, held);
-  }
-  std::size_t read(HostHandle f, char* b, std::size_t n, Location l) override {
-    return host_->read(f, b, n, l);
-  }
-  std::size_t readAt(HostHandle f, std::uint64_t o, char* b, std::size_t n, Location l) override {
-    return host_->readAt(f, o, b, n, l);
-  }
-  std::uint64_t length(HostHandle f, Location l) override { return host_->length(f, l); }
   void write(HostHandle f, std::string_view bytes, Location l) override {
     if (full && !bytes.empty()) throw RunFailure(FailureCode::kDiskFull, l);
-    host_->write(f, bytes, l);
+    ForwardingHost::write(f, bytes, l);
   }
-  void close(HostHandle f, Location l) override { host_->close(f, l); }
-  void release(HostHandle f) override { host_->release(f); }
   std::optional<std::vector<std::string>> listFolder(const std::string& p, Location l) override {
     ++listings;
-    return host_->listFolder(p, l);
+    return ForwardingHost::listFolder(p, l);
   }
-  int listings = 0;
-  HostEntry entry(const std::string& p) override { return host_->entry(p); }
-  std::string absoluteDirectory(const std::string& d) override {
-    return host_->absoluteDirectory(d);
-  }
-  std::string startDirectory(char drive, bool absolute, const std::string& current) override {
-    return host_->startDirectory(drive, absolute, current);
-  }
-  std::string hostFilePath(const std::string& p, const std::string& current) override {
-    return host_->hostFilePath(p, current);
-  }
-
- private:
-  std::unique_ptr<HostFiles> host_ = makeHostFiles();
 };
 
 // A group one of whose files fails, or that the run abandons, puts nothing in place and

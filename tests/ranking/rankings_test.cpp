@@ -186,7 +186,8 @@ TEST(BuildRankings, EachPassReopensTheFileItsSortLeft) {
   std::vector<std::vector<User>> written(4);
   t.commands.action = [&](const std::string& command, Location) {
     const int pass = static_cast<int>(t.commands.commands.size());
-    EXPECT_EQ(t.files.isOpen(1), pass > 1) << command;
+    // Number 1 holds the version the sort replaces: the scan's, then each read-back.
+    EXPECT_TRUE(t.files.isOpen(1)) << command;
     EXPECT_FALSE(t.files.isOpen(2)) << command;
     EXPECT_FALSE(t.files.isOpen(3)) << command;
     if (pass == 1) {

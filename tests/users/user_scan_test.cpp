@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,16 +19,20 @@ namespace {
 
 using ranklist::testing::expectedWorkLine;
 using ranklist::testing::readFile;
+using ranklist::testing::rightJustified;
+using ranklist::testing::ScratchDir;
 using ranklist::testing::TestRun;
 using ranklist::testing::writeFile;
 using testing::userRecord;
 
-// Scans `users` (written as USERS.DAT) and returns the closed work file's bytes.
-std::string scanned(TestRun& t, const std::string& users, const std::string& excluded = "Sysop") {
+// Scans `users` (written as USERS.DAT), handing `each` every qualifying record, and returns
+// the closed work file's bytes.
+std::string scanned(TestRun& t, const std::string& users, const std::string& excluded = "Sysop",
+                    const QualifyingRecord& each = {}) {
   writeFile(t.path("USERS.DAT"), users);
   t.config.userFilePath = "users.dat";
   t.config.excludedName = excluded;
-  scanUserFile(t.files, t.config, t.notes);
+  scanUserFile(t.files, t.config, t.notes, each);
   EXPECT_TRUE(t.files.isOpen(1));
   EXPECT_TRUE(t.files.isOpen(3));
   t.files.closeAll(Location{});
@@ -216,6 +223,120 @@ TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
     }
     EXPECT_FALSE(t.files.isOpen(3));
     EXPECT_EQ(readFile(t.path("USERS.DAT")), users);
+  }
+}
+
+// A board of two whole blocks of the scan's reads (8,200 records each) and a part of a third:
+// every qualifying record gives its line once, in file order, whichever block and wherever
+// in it, and is handed to the caller once, in file order, with its number in the file.
+// Every fifth record is left out, every eleventh name holds three control bytes (the longest
+// line, 113 bytes), and each record's calls tell it apart.
+TEST(ScanUserFile, RecordsOfManyBlocksGiveTheirLinesOnceInFileOrder) {
+  constexpr int kRecords = 2 * 8200 + 77;
+  std::string users;
+  std::string want;
+  std::vector<std::uint64_t> wantHanded;
+  for (int i = 0; i < kRecords; ++i) {
+    const int calls = i % 30000;
+    if (i % 5 == 4) {
+      users += userRecord("NEW USER " + std::to_string(i), calls);
+      continue;
+    }
+    const std::string name = i % 11 == 3 ? "C\x01\x02\x03 " + std::to_string(i)
+                                         : "User " + std::to_string(i);
+    users += userRecord(name, calls);
+    wantHanded.push_back(static_cast<std::uint64_t>(i));
+    std::string line = expectedWorkLine(rightJustified(calls, 5), "     2", "     3", name);
+    // Three bytes the column counter skips: 70 columns after the name, a whole zone of blanks.
+    if (i % 11 == 3) line.insert(42 + 31, 3, ' ');
+    want += line;
+  }
+  TestRun t;
+  std::vector<std::uint64_t> handed;
+  std::size_t wrongRecords = 0;
+  const QualifyingRecord each = [&](std::uint64_t index, const UserRecord& record) {
+    handed.push_back(index);
+    const std::string_view bytes(record.bytes.data(), record.bytes.size());
+    if (bytes != std::string_view(users).substr(index * 128, 128)) ++wrongRecords;
+  };
+  EXPECT_TRUE(scanned(t, users, "Sysop", each) == want);
+  EXPECT_TRUE(handed == wantHanded) << handed.size() << " handed, " << wantHanded.size() << " due";
+  EXPECT_EQ(wrongRecords, 0u);
+  EXPECT_EQ(t.notes.userRecords, static_cast<std::uint64_t>(kRecords));
+  EXPECT_EQ(t.notes.qualifyingUsers, static_cast<std::uint64_t>(kRecords - kRecords / 5));
+}
+
+// The host's calls with the user file changed by "the board" at the scan's first read of it,
+// and reads that give at most `part` bytes at a time, as a host may.
+class ChangingHost : public ranklist::testing::ForwardingHost {
+ public:
+  std::string userFile;      // the host path of the user file
+  std::string appended;      // added to its end at the first read
+  std::uint64_t cutTo = 0;   // or, where not 0, the length it is cut to
+  std::size_t part = 0;      // the most a read gives, where not 0
+  std::size_t readAt(HostHandle f, std::uint64_t o, char* b, std::size_t n, Location l) override {
+    if (!changed_) {
+      changed_ = true;
+      if (!appended.empty()) std::ofstream(userFile, std::ios::binary | std::ios::app) << appended;
+      if (cutTo != 0) std::filesystem::resize_file(userFile, cutTo);
+    }
+    return ForwardingHost::readAt(f, o, b, part != 0 ? std::min(n, part) : n, l);
+  }
+
+ private:
+  bool changed_ = false;
+};
+
+// The count is taken from the length once, before the first read: records the board adds
+// during the scan are not read, those it cuts off read as zero bytes (as every record past
+// the end does), and a read the host gives in parts is read whole.
+TEST(ScanUserFile, TheCountIsTakenOnceAndReadsGivenInPartsAreReadWhole) {
+  constexpr int kRecords = 8200 + 5;
+  std::string users;
+  std::string want;
+  for (int i = 0; i < kRecords; ++i) {
+    users += userRecord("User " + std::to_string(i), i % 30000);
+    want += expectedWorkLine(rightJustified(i % 30000, 5), "     2", "     3",
+                             "User " + std::to_string(i));
+  }
+  // A record past the end reads as zero bytes: counts 0, a name the column counter skips.
+  const std::string zeroLine = "    0" + std::string(9, ' ') + "     0" + std::string(8, ' ') +
+                               "     0" + std::string(8, ' ') + std::string(31, '\0') +
+                               std::string(14, ' ') + std::string(24, '\0') + "\r\n";
+  std::string cut = want.substr(0, 3 * 110);
+  for (int i = 3; i < kRecords; ++i) cut += zeroLine;
+  struct Case {
+    const char* what;
+    std::string appended;
+    std::uint64_t cutTo;
+    std::size_t part;
+    const std::string& lines;
+  };
+  const std::string appended = userRecord("Late Comer", 999) + userRecord("Later", 998);
+  const std::vector<Case> cases = {
+      {"records appended", appended, 0, 0, want},
+      {"reads in parts of 1000 bytes", "", 0, 1000, want},
+      {"cut to 3 records", "", 3 * 128, 0, cut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    auto owned = std::make_unique<ChangingHost>();
+    ChangingHost& host = *owned;
+    platform::FileTable files(dir.path(), std::move(owned));
+    writeFile(dir / "USERS.DAT", users);
+    host.userFile = dir / "USERS.DAT";
+    host.appended = c.appended;
+    host.cutTo = c.cutTo;
+    host.part = c.part;
+    config::Configuration config;
+    config.userFilePath = "USERS.DAT";
+    config.excludedName = "Sysop";
+    RunNotes notes;
+    scanUserFile(files, config, notes);
+    files.closeAll(Location{});
+    EXPECT_EQ(notes.userRecords, static_cast<std::uint64_t>(kRecords));
+    EXPECT_TRUE(readFile(dir / "USERTEMP.PRN") == c.lines);
   }
 }
 

@@ -38,6 +38,11 @@ std::optional<std::string> hostVariable(const std::string& name) {
   return std::string(value);
 }
 
+// The shell searches PATH alone: the text goes as it is.
+CommandText hostCommandText(std::string_view command, const std::vector<std::string>&) {
+  return CommandText{std::string(command), std::nullopt};
+}
+
 std::vector<std::string> hostEnvironment() {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);

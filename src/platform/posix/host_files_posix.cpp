@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/leftover_name.h"
@@ -40,6 +42,18 @@ int openOrFail(const std::string& path, int flags, FailureCode missing, FailureC
     if (errno == ENOENT) throw RunFailure(missing, location);
     throwErrno(errno, fallback, location);
   }
+}
+
+// The user database's name of `uid`, else its number.
+std::string userName(uid_t uid) {
+  std::vector<char> buffer(4096);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (std::size_t{1} << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found ? std::string(found->pw_name) : std::to_string(uid);
 }
 
 // Whether `old` is a plain file of ours with one name that we may write: one that may be
@@ -271,6 +285,14 @@ class PosixFiles : public HostFiles {
     return found.st_uid == ::geteuid() || found.st_uid == holder.st_uid;
   }
 
+  std::optional<OtherOwner> otherOwner(const std::string& path, OwnerOf what) override {
+    struct stat found;
+    const int asked =
+        what == OwnerOf::kEntry ? ::lstat(path.c_str(), &found) : ::stat(path.c_str(), &found);
+    if (asked != 0 || found.st_uid == ::geteuid() || S_ISDIR(found.st_mode)) return std::nullopt;
+    return OtherOwner{userName(found.st_uid), userName(::geteuid())};
+  }
+
   bool lockExclusive(const std::string& path, HostHandle& held) override {
     // flock: the lock belongs to this open file description, goes with the last process
     // holding it however that ends, and the file being open only for reading is enough.
@@ -389,12 +411,14 @@ class PosixFiles : public HostFiles {
 
  private:
   // Closes a file that was read or replaced, whose close cannot fail. The last close of a
-  // large file makes the host free its cached pages (and its disk blocks, once nothing
-  // names it), tens of milliseconds for a large board's work file, so a large one is closed
+  // large file that nothing names any more makes the host free its pages (and its disk
+  // blocks), tens of milliseconds for a large board's work file, so such a file is closed
   // on a thread of its own while the run goes on; the previous such thread is joined first.
+  // A file that still has a name frees nothing at its close, so it is closed at once,
+  // without waiting for the thread (the run's last read-back of the work file is one).
   void letGo(int fd) {
     struct stat info;
-    if (::fstat(fd, &info) != 0 || info.st_size < kLargeFile) {
+    if (::fstat(fd, &info) != 0 || info.st_size < kLargeFile || info.st_nlink > 0) {
       ::close(fd);
       return;
     }

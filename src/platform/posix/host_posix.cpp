@@ -32,6 +32,13 @@ class SystemClock : public Clock {
     ::localtime_r(&now, &local);
     return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   }
+  LocalTime now() override {
+    time_t now = ::time(nullptr);
+    struct tm local;
+    ::localtime_r(&now, &local);
+    return LocalTime{Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, local.tm_hour,
+                     local.tm_min, local.tm_sec, static_cast<int>(local.tm_gmtoff / 60)};
+  }
 };
 
 class HostStopOutput : public StopOutput {

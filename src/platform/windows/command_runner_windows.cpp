@@ -5,8 +5,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <optional>
+#include <string_view>
 
 #include "platform/host_process.h"
+#include "platform/letter_case.h"
 #include "platform/windows/wide_text.h"
 
 namespace ranklist::platform {
@@ -20,7 +24,25 @@ std::wstring systemFolder() {
   return std::wstring(folder, length);
 }
 
-// The environment block of the child: "NAME=value" entries, each ended by a zero, and one
+// Set in the child's environment, it keeps the command processor (and what it starts) from
+// looking for a program in the current folder before PATH; only its presence counts.
+constexpr std::string_view kNoCurrentFolder = "NoDefaultCurrentDirectoryInExePath";
+
+// The value of the variable `name` in `entries` ("NAME=value", names without regard to
+// letter case), or nothing.
+std::optional<std::string_view> valueIn(const std::vector<std::string>& entries,
+                                        std::string_view name) {
+  for (const std::string& entry : entries) {
+    if (entry.size() > name.size() && entry[name.size()] == '=' &&
+        equalIgnoringCase(std::string_view(entry).substr(0, name.size()), name)) {
+      return std::string_view(entry).substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+// The environment block of the child: "NAME=value" entries, each ended by a zero, the
+// variable that keeps the current folder out of the program search among them, and one
 // more zero at the end.
 std::wstring environmentBlock(const std::vector<std::string>& entries) {
   std::wstring block;
@@ -28,9 +50,62 @@ std::wstring environmentBlock(const std::vector<std::string>& entries) {
     block += wideFromUtf8(entry);
     block += L'\0';
   }
-  if (entries.empty()) block += L'\0';
+  if (!valueIn(entries, kNoCurrentFolder)) {
+    block += wideFromUtf8(std::string(kNoCurrentFolder) + "=1");
+    block += L'\0';
+  }
   block += L'\0';
   return block;
+}
+
+// Whether a PATH element names its folder from a root ("C:\TOOLS", "\\server\share"); any
+// other element (".", "BIN", "C:BIN") is found from the current folder, the board's.
+bool rooted(std::wstring_view folder) {
+  if (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) {
+    return true;
+  }
+  return folder.size() >= 2 && (folder[0] == L'\\' || folder[0] == L'/') &&
+         (folder[1] == L'\\' || folder[1] == L'/');
+}
+
+// The elements of a list separated by ';', quotes taken off, empty ones left out.
+std::vector<std::wstring> listElements(std::wstring_view list) {
+  std::vector<std::wstring> elements;
+  std::wstring element;
+  for (std::size_t at = 0; at <= list.size(); ++at) {
+    if (at == list.size() || list[at] == L';') {
+      if (!element.empty()) elements.push_back(element);
+      element.clear();
+    } else if (list[at] != L'"') {
+      element += list[at];
+    }
+  }
+  return elements;
+}
+
+// The program `word` names, as the command processor would find it on `path` with the
+// extensions of `extensions` (the word as it is where it has one), the current folder and
+// every PATH element that starts from it left out; empty when there is none.
+std::wstring searchProgram(std::wstring_view word, std::wstring_view path,
+                           std::wstring_view extensions) {
+  std::vector<std::wstring> endings;
+  if (word.find(L'.') != std::wstring_view::npos) {
+    endings.emplace_back();
+  } else {
+    endings = listElements(extensions);
+  }
+  for (std::wstring folder : listElements(path)) {
+    if (!rooted(folder)) continue;
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    for (const std::wstring& ending : endings) {
+      const std::wstring candidate = folder + std::wstring(word) + ending;
+      const DWORD attributes = ::GetFileAttributesW(candidate.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return candidate;
+      }
+    }
+  }
+  return {};
 }
 
 // The job that every command of the run is started in, made on first use and set to end its
@@ -87,6 +162,35 @@ std::optional<std::string> hostVariable(const std::string& name) {
     }
     value.resize(length);
   }
+}
+
+// The first word (up to a blank) names the program; a word with a folder, a drive or a quote
+// in it names its own and goes as written. The program found is quoted, and the whole text
+// quoted once more, which cmd.exe takes off again (its rule for a text with more than two
+// quotes), so a folder with blanks or brackets in its name serves. Where the program's path
+// has no code page 437 form, its short form; where neither serves, the text as written.
+CommandText hostCommandText(std::string_view command, const std::vector<std::string>& environment) {
+  const std::size_t end = std::min(command.find_first_of(" \t"), command.size());
+  const std::string_view word = command.substr(0, end);
+  if (word.empty() || word.find_first_of("\\/:\"") != std::string_view::npos) {
+    return CommandText{std::string(command), std::nullopt};
+  }
+  const std::wstring path = wideFromUtf8(valueIn(environment, "PATH").value_or(""));
+  const std::wstring extensions =
+      wideFromUtf8(valueIn(environment, "PATHEXT").value_or(".COM;.EXE;.BAT;.CMD"));
+  const std::wstring program = searchProgram(wideFromCp437(word), path, extensions);
+  if (program.empty()) return CommandText{std::string(command), std::string()};
+  std::string bytes;
+  if (!cp437FromWide(program, bytes)) {
+    std::wstring shortForm(program.size() + 1, L'\0');
+    const DWORD length = ::GetShortPathNameW(program.c_str(), shortForm.data(),
+                                             static_cast<DWORD>(shortForm.size()));
+    shortForm.resize(length < shortForm.size() ? length : 0);
+    if (shortForm.empty() || !cp437FromWide(shortForm, bytes)) {
+      return CommandText{std::string(command), utf8FromWide(program)};
+    }
+  }
+  return CommandText{"\"\"" + bytes + "\"" + std::string(command.substr(end)) + "\"", bytes};
 }
 
 std::vector<std::string> hostEnvironment() {

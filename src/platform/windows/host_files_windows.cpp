@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,8 +17,10 @@
 #include "platform/leftover_name.h"
 #include "platform/letter_case.h"
 #include "platform/windows/host_errors_windows.h"
+#include "platform/windows/host_files_windows.h"
 #include "platform/windows/reserved_names.h"
 #include "platform/windows/stop_cleanup_windows.h"
+#include "platform/windows/trust_windows.h"
 #include "platform/windows/wide_text.h"
 
 namespace ranklist::platform {
@@ -49,7 +52,13 @@ HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, Fail
   if (isFolder(attributesOf(name))) throw RunFailure(FailureCode::kPathFileAccessError, location);
   const HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) return file;
+  if (file != INVALID_HANDLE_VALUE) {
+    // Only a file on a disk is read or written: a pipe (a FIFO under wine) or a character
+    // device would make the run wait for whoever is at its other end.
+    if (::GetFileType(file) == FILE_TYPE_DISK) return file;
+    ::CloseHandle(file);
+    throw RunFailure(FailureCode::kDeviceUnavailable, location);
+  }
   const DWORD error = ::GetLastError();
   if (isMissing(error)) throw RunFailure(missing, location);
   throwWindowsError(error, fallback, location);
@@ -74,6 +83,25 @@ bool replaceable(const std::wstring& name, DWORD attributes) {
   const bool oneName = ::GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
   ::CloseHandle(file);
   return oneName;
+}
+
+// The file's identity (volume serial number, file index), where the host gives it.
+std::optional<std::pair<DWORD, std::uint64_t>> identityOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return std::pair{info.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Whether `name` still leads to the open file `file`.
+bool sameFile(HANDLE file, const std::wstring& name) {
+  const HANDLE now = ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (now == INVALID_HANDLE_VALUE) return false;
+  const auto held = identityOf(file);
+  const bool same = held && held == identityOf(now);
+  ::CloseHandle(now);
+  return same;
 }
 
 std::uint64_t sizeOf(HANDLE file) {
@@ -108,35 +136,100 @@ DWORD copyRange(HANDLE source, HANDLE target, std::uint64_t begin, std::uint64_t
   return ERROR_SUCCESS;
 }
 
-// Writes the bytes of the file `from` over the file `to`, which keeps its name, links and
-// handles; ERROR_SUCCESS, or the error that stopped it. The room comes first: the part of the
-// new text past the old end is written there first, so that a full disk is met while the old
-// text is still whole (the file is then cut back to its old length, as it was); only then is
-// the rest written over the old text, which needs no more room, and the length set.
+// Writing the bytes of a file `source` over a file `target` of `oldLength` bytes, which keeps
+// its name, links and handles, goes in two halves; each gives ERROR_SUCCESS or the error that
+// stopped it. The room comes first: the part of the new text past the old end is written
+// there and flushed, so that a full disk is met while the old text is still whole (the file
+// is then cut back to its old length, as it was).
+DWORD growOver(HANDLE source, HANDLE target, std::uint64_t oldLength) {
+  const std::uint64_t newLength = sizeOf(source);
+  if (newLength <= oldLength) return ERROR_SUCCESS;
+  DWORD error = copyRange(source, target, oldLength, newLength);
+  if (error == ERROR_SUCCESS && !::FlushFileBuffers(target)) error = ::GetLastError();
+  if (error != ERROR_SUCCESS) setLength(target, oldLength);
+  return error;
+}
+
+// Then the rest over the old text, which needs no more room, and the length.
+DWORD finishOver(HANDLE source, HANDLE target, std::uint64_t oldLength) {
+  const std::uint64_t newLength = sizeOf(source);
+  DWORD error = copyRange(source, target, 0, std::min(oldLength, newLength));
+  if (error == ERROR_SUCCESS && !setLength(target, newLength)) error = ::GetLastError();
+  return error;
+}
+
+HANDLE openSource(const std::wstring& from) {
+  return ::CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+HANDLE openTarget(const std::wstring& to) {
+  return ::CreateFileW(to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Both halves at once, for a move refused only when it is tried.
 DWORD writeOver(const std::wstring& from, const std::wstring& to) {
-  const HANDLE source = ::CreateFileW(from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE source = openSource(from);
   if (source == INVALID_HANDLE_VALUE) return ::GetLastError();
-  const HANDLE target = ::CreateFileW(to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE target = openTarget(to);
   if (target == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     ::CloseHandle(source);
     return error;
   }
-  const std::uint64_t newLength = sizeOf(source);
   const std::uint64_t oldLength = sizeOf(target);
-  DWORD error = ERROR_SUCCESS;
-  if (newLength > oldLength) {
-    error = copyRange(source, target, oldLength, newLength);
-    if (error == ERROR_SUCCESS && !::FlushFileBuffers(target)) error = ::GetLastError();
-    if (error != ERROR_SUCCESS) setLength(target, oldLength);
-  }
-  if (error == ERROR_SUCCESS) error = copyRange(source, target, 0, std::min(oldLength, newLength));
-  if (error == ERROR_SUCCESS && !setLength(target, newLength)) error = ::GetLastError();
+  DWORD error = growOver(source, target, oldLength);
+  if (error == ERROR_SUCCESS) error = finishOver(source, target, oldLength);
   if (!::CloseHandle(target) && error == ERROR_SUCCESS) error = ::GetLastError();
   ::CloseHandle(source);
   return error;
+}
+
+// The rename with POSIX semantics (Windows 10 1709 on, on NTFS): it replaces a file that
+// others hold open with delete sharing, which a plain move refuses. Named here, as the
+// headers give them only for a newer target than ours.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+// The volume flag of a file system that has it (FILE_SUPPORTS_POSIX_UNLINK_RENAME).
+constexpr DWORD kVolumePosixRename = 0x400;
+
+// Whether the volume of the open file `file` renames with POSIX semantics.
+bool posixRenames(HANDLE file) {
+  DWORD flags = 0;
+  return ::GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                         0) &&
+         (flags & kVolumePosixRename) != 0;
+}
+
+// `from` renamed over `to` with POSIX semantics; false where the host refuses it or has it
+// not (wine 8 answers ERROR_INVALID_PARAMETER), `from` then unchanged.
+bool posixRename(const std::wstring& from, const std::wstring& to) {
+  const HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = ::GetFullPathNameW(to.c_str(), static_cast<DWORD>(full.size()), full.data(),
+                                    nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = ::GetFullPathNameW(to.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  bool renamed = false;
+  if (length != 0 && length < full.size()) {
+    const std::size_t bytes = length * sizeof(wchar_t);
+    std::vector<std::uint64_t> buffer((sizeof(FILE_RENAME_INFO) + bytes) / 8 + 1, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::copy_n(full.data(), length, info->FileName);
+    renamed = ::SetFileInformationByHandle(file, kFileRenameInfoEx, info,
+                                           static_cast<DWORD>(buffer.size() * 8)) != 0;
+  }
+  ::CloseHandle(file);
+  return renamed;
 }
 
 // Whether a process with the id `id` runs. One that has ended but whose handle someone still
@@ -152,6 +245,8 @@ bool processRuns(DWORD id) {
 
 class WindowsFiles : public HostFiles {
  public:
+  explicit WindowsFiles(std::chrono::milliseconds lockWait) : lockWait_(lockWait) {}
+
   HostHandle openForReading(const std::string& path, Location location) override {
     return hostHandle(openOrFail(path, GENERIC_READ, OPEN_EXISTING, FailureCode::kFileNotFound,
                                  FailureCode::kFileNotFound, location));
@@ -249,26 +344,77 @@ class WindowsFiles : public HostFiles {
                                  FailureCode::kTooManyFiles, location));
   }
 
+  // Where nobody holds the old file, any move serves; where a node holds it (found by an open
+  // that shares nothing, which fails then), only a rename with POSIX semantics replaces it,
+  // and only where every holder shares delete. Otherwise it is written in place, its room
+  // made now, while nothing of the group is in place yet.
+  void settlePlace(const std::string& beside, const std::string& path,
+                   Location location) override {
+    const std::wstring from = wideFromCp437(beside);
+    const std::wstring to = wideFromCp437(path);
+    const HANDLE alone = ::CreateFileW(to.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (alone != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(alone);
+      return;
+    }
+    if (::GetLastError() != ERROR_SHARING_VIOLATION) return;  // the move finds out the rest
+    const HANDLE shared = ::CreateFileW(to.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (shared != INVALID_HANDLE_VALUE) {
+      const bool posix = posixRenames(shared);
+      ::CloseHandle(shared);
+      if (posix) return;
+    }
+    const InPlaceWrite writing;
+    const HANDLE source = openSource(from);
+    const HANDLE target = source == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : openTarget(to);
+    if (target == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (source != INVALID_HANDLE_VALUE) ::CloseHandle(source);
+      throwWindowsError(error, FailureCode::kPathFileAccessError, location);
+    }
+    const std::uint64_t oldLength = sizeOf(target);
+    if (const DWORD error = growOver(source, target, oldLength); error != ERROR_SUCCESS) {
+      ::CloseHandle(target);
+      ::CloseHandle(source);
+      throwWindowsError(error, FailureCode::kDiskFull, location);
+    }
+    rememberGrown(target, oldLength);
+    inPlace_.push_back({from, source, target, oldLength});
+  }
+
   // A move over the old name (the old file's hidden, system and archive marks kept), which a
-  // reader sees whole or not at all. Where Windows refuses it (a node holds the old bulletin
-  // open without delete sharing; wine refuses whenever it is open), the new bytes are written
-  // over the old file in place, its room reserved first, and the file beside removed.
-  // ReplaceFileW is not used: where it fails it may leave a file of its own behind (wine leaves
-  // an empty rf*.tmp at the drive's root).
+  // reader sees whole or not at all: with POSIX semantics where the host has them, else a
+  // plain move. A file settled to go in place has the rest of its new text written over its
+  // old one now. Where the move is refused only when it is tried (a node opened the old file
+  // since it was settled), the new bytes are written over the old file in place then, its
+  // room first, and the file beside removed. ReplaceFileW is not used: where it fails it may
+  // leave a file of its own behind (wine leaves an empty rf*.tmp at the drive's root), and
+  // it refuses a file held open as a move does.
   void putInPlace(const std::string& beside, const std::string& path, Location location) override {
     const std::wstring from = wideFromCp437(beside);
     const std::wstring to = wideFromCp437(path);
-    const DWORD old = attributesOf(to);
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-    if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) {
-      ::SetFileAttributesW(from.c_str(), old & kKept);
-    }
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      forgetBeside(from);
-      return;
-    }
-    DWORD error;
-    {
+    DWORD error = ERROR_SUCCESS;
+    if (const auto settled = takeInPlace(from)) {
+      {
+        const InPlaceWrite writing;
+        forgetGrown(settled->target);
+        error = finishOver(settled->source, settled->target, settled->oldLength);
+        if (!::CloseHandle(settled->target) && error == ERROR_SUCCESS) error = ::GetLastError();
+      }
+      ::CloseHandle(settled->source);
+    } else {
+      const DWORD old = attributesOf(to);
+      constexpr DWORD kKept =
+          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+      if (old != INVALID_FILE_ATTRIBUTES && (old & kKept) != 0) {
+        ::SetFileAttributesW(from.c_str(), old & kKept);
+      }
+      if (posixRename(from, to) || ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        forgetBeside(from);
+        return;
+      }
       const InPlaceWrite writing;
       error = writeOver(from, to);
     }
@@ -280,26 +426,53 @@ class WindowsFiles : public HostFiles {
 
   void discard(const std::string& beside) override {
     const std::wstring name = wideFromCp437(beside);
+    if (const auto settled = takeInPlace(name)) {
+      {
+        const InPlaceWrite writing;
+        forgetGrown(settled->target);
+        setLength(settled->target, settled->oldLength);
+      }
+      ::CloseHandle(settled->target);
+      ::CloseHandle(settled->source);
+    }
     ::DeleteFileW(name.c_str());
     forgetBeside(name);
   }
 
   // LockFileEx on a byte range far past the end of the file: readers and writers of its bytes
   // never meet it, and the lock goes with the handle or the process. The handle is not
-  // inherited by the commands we start.
+  // inherited by the commands we start. The lock is asked for without waiting and asked
+  // again, each time of the file the name leads to then (an editor's save puts a new file
+  // under the name, and a lock on the old one holds nobody back), until it is taken and the
+  // name still leads to the file locked; a holder that keeps it past the bound (a hung node,
+  // or another user who may only read the file) stops the run with "Permission denied".
   bool lockExclusive(const std::string& path, HostHandle& held) override {
-    const HANDLE file = ::CreateFileW(wideFromCp437(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    OVERLAPPED range = {};
-    range.Offset = 0;
-    range.OffsetHigh = kLockOffsetHigh;
-    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
+    const std::wstring name = wideFromCp437(path);
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(lockWait_.count());
+    DWORD pause = 10;
+    for (;;) {
+      const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return false;
+      OVERLAPPED range = {};
+      range.Offset = 0;
+      range.OffsetHigh = kLockOffsetHigh;
+      if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &range)) {
+        if (sameFile(file, name)) {
+          held = hostHandle(file);
+          return true;
+        }
+        ::CloseHandle(file);  // the lock goes with it; the new file's is asked for at once
+        continue;
+      }
+      const DWORD error = ::GetLastError();
       ::CloseHandle(file);
-      return false;
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return false;
+      if (::GetTickCount64() >= deadline) throw RunFailure(FailureCode::kPermissionDenied, {});
+      ::Sleep(pause);
+      pause = std::min<DWORD>(pause * 2, 500);
     }
-    held = hostHandle(file);
-    return true;
   }
 
   void close(HostHandle file, Location location) override {
@@ -483,21 +656,47 @@ class WindowsFiles : public HostFiles {
     }
   }
 
-  // Windows trusts what it finds. A symbolic link needs a privilege that a user who may only
-  // write into the board's folder does not hold, and a hard link one that he may write the
-  // file it names; who else "may write" a folder is a matter of its access list, not of an
-  // owner and mode bits, and answering it would mean weighing that list for every other
-  // account. What this leaves open: a junction (a folder's reparse point, which any user who
-  // may write a folder can make) put on the way to a file by such a user.
+  // From the security descriptors (platform/windows/trust_windows.h).
   bool trusted(const std::string& path, Trust what) override {
+    return trustedOnWindows(wideFromCp437(path), what == Trust::kEveryEntry);
+  }
+
+  // The owner of a refused file is not named on Windows: the diagnosis says only that it is
+  // refused.
+  std::optional<OtherOwner> otherOwner(const std::string& path, OwnerOf what) override {
     static_cast<void>(path);
     static_cast<void>(what);
-    return true;
+    return std::nullopt;
   }
+
+ private:
+  // A file beside settled to be written over its old one in place, whose room is made.
+  struct InPlace {
+    std::wstring beside;
+    HANDLE source;
+    HANDLE target;
+    std::uint64_t oldLength;
+  };
+
+  std::optional<InPlace> takeInPlace(const std::wstring& beside) {
+    const auto found = std::find_if(inPlace_.begin(), inPlace_.end(),
+                                    [&](const InPlace& each) { return each.beside == beside; });
+    if (found == inPlace_.end()) return std::nullopt;
+    InPlace settled = *found;
+    inPlace_.erase(found);
+    return settled;
+  }
+
+  std::chrono::milliseconds lockWait_;
+  std::vector<InPlace> inPlace_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostFiles> makeHostFiles() { return std::make_unique<WindowsFiles>(); }
+std::unique_ptr<HostFiles> makeHostFiles() { return makeWindowsFiles(kLockWait); }
+
+std::unique_ptr<HostFiles> makeWindowsFiles(std::chrono::milliseconds lockWait) {
+  return std::make_unique<WindowsFiles>(lockWait);
+}
 
 }  // namespace ranklist::platform

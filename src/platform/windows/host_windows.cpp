@@ -114,6 +114,19 @@ class SystemClock : public Clock {
     ::GetLocalTime(&local);
     return Date{local.wYear, local.wMonth, local.wDay};
   }
+  LocalTime now() override {
+    SYSTEMTIME local;
+    ::GetLocalTime(&local);
+    TIME_ZONE_INFORMATION zone;
+    const DWORD which = ::GetTimeZoneInformation(&zone);
+    // The bias is minutes west of UTC, the daylight or standard one added as the zone is now.
+    LONG bias = zone.Bias;
+    if (which == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
+    if (which == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
+    if (which == TIME_ZONE_ID_INVALID) bias = 0;
+    return LocalTime{Date{local.wYear, local.wMonth, local.wDay}, local.wHour, local.wMinute,
+                     local.wSecond, static_cast<int>(-bias)};
+  }
 };
 
 class HostStopOutput : public StopOutput {

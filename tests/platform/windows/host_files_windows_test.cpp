@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "platform/host_files.h"
 #include "platform/host_path.h"
+#include "platform/windows/host_files_windows.h"
 #include "test_support.h"
 
 namespace ranklist::platform {
@@ -33,6 +35,7 @@ class OtherHandle {
     EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
   }
   ~OtherHandle() { ::CloseHandle(handle_); }
+  HANDLE get() const { return handle_; }
   OtherHandle(const OtherHandle&) = delete;
   OtherHandle& operator=(const OtherHandle&) = delete;
 
@@ -263,6 +266,65 @@ TEST(WindowsHostFiles, TheLockOfAFileLetsItsBytesBeReadAndMakesASecondLockWait) 
   EXPECT_TRUE(taken.load());
   HostHandle none;
   EXPECT_FALSE(host->lockExclusive(dir / "MISSING", none));
+}
+
+// A file beside whose old file a node holds open (with delete sharing, which wine still
+// refuses to move over) is settled to go in place before anything is put in place: its
+// room is made in the old file then, the old text untouched; put in place, the node reads
+// the new text through its handle; discarded, the old file is as it was, nothing beside.
+TEST(WindowsHostFiles, AFileANodeHoldsIsSettledInPlaceAndCutBackWhenDiscarded) {
+  for (const bool put : {true, false}) {
+    SCOPED_TRACE(put ? "put in place" : "discarded");
+    ScratchDir dir;
+    const std::string old = dir / "BLT5C";
+    writeFile(old, "old one");
+    auto host = makeHostFiles();
+    std::string beside;
+    const HostHandle file = host->openReplacement(old, beside, kHere);
+    ASSERT_FALSE(beside.empty());
+    host->write(file, "the new text, longer", kHere);
+    host->close(file, kHere);
+    const OtherHandle node(old, GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    host->settlePlace(beside, old, kHere);
+    const std::string grown = ranklist::testing::readFile(old);
+    EXPECT_EQ(grown.substr(0, 7), "old one");
+    EXPECT_EQ(grown.size(), 20u);
+    if (put) {
+      host->putInPlace(beside, old, kHere);
+      EXPECT_EQ(ranklist::testing::readFile(old), "the new text, longer");
+      char bytes[32];
+      DWORD got = 0;
+      EXPECT_TRUE(::ReadFile(node.get(), bytes, sizeof bytes, &got, nullptr));
+      EXPECT_EQ(std::string(bytes, got), "the new text, longer");
+    } else {
+      host->discard(beside);
+      EXPECT_EQ(ranklist::testing::readFile(old), "old one");
+    }
+    EXPECT_FALSE(std::filesystem::exists(beside));
+  }
+}
+
+// The wait for a lock that another holder keeps is bounded: past it, "Permission denied",
+// and no lock is held.
+TEST(WindowsHostFiles, ALockHeldPastTheBoundIsPermissionDenied) {
+  ScratchDir dir;
+  writeFile(dir / "RANKLIST.CFG", "Board\r\n");
+  auto host = makeWindowsFiles(std::chrono::milliseconds(400));
+  HostHandle first;
+  ASSERT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", first));
+  const ULONGLONG start = ::GetTickCount64();
+  HostHandle second;
+  try {
+    host->lockExclusive(dir / "RANKLIST.CFG", second);
+    ADD_FAILURE() << "a second lock was taken";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::kPermissionDenied);
+  }
+  EXPECT_GE(::GetTickCount64() - start, 390u);
+  host->release(first);
+  EXPECT_TRUE(host->lockExclusive(dir / "RANKLIST.CFG", second));
+  host->release(second);
 }
 
 // A drive letter names that drive, whatever drive the current folder is on.
