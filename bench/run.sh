@@ -43,6 +43,11 @@ python3 "$root/bench/harness.py" --bin "$bin" --boards "$boards" \
   --runs "${BENCH_RUNS:-5}" --small-runs "${BENCH_SMALL_RUNS:-21}" \
   ${BENCH_WHOLE_ONLY:+--whole-only} $sizes || status=$?
 
+if [[ -d $boards/1000000 ]]; then
+  echo
+  bash "$root/bench/history.sh" "$bin" "$boards/1000000" "${BENCH_RUNS:-5}" || status=$?
+fi
+
 if [[ ${BENCH_MICRO:-1} != 0 && -x $bin/ranklist_bench ]]; then
   echo
   echo "Micro-benchmarks"

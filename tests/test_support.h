@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,26 @@ inline void writeFile(const std::string& path, std::string_view bytes) {
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The tiny sorter of the tests: stable, greatest key first, the key taken
+// from the command's "/-S:5" and compared as text, as the real sorter does.
+inline void sortWorkFile(const std::string& path, const std::string& command) {
+  const std::size_t column = std::stoul(command.substr(command.find("/-") + 2)) - 1;
+  std::string bytes = readFile(path);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", start) + 2;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end;
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [column](const std::string& a, const std::string& b) {
+                     return a.substr(column, 5) > b.substr(column, 5);
+                   });
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line;
+  writeFile(path, sorted);
 }
 
 // Skips the rest of a test whose subject only a POSIX host has (symbolic links, hard links,

@@ -46,6 +46,12 @@ Operation operationAt(Location at) {
   const Subject page{"the page (--html)", 0, kPageOpen, true};
   const Subject data{"the data (--json)", 0, kDataOpen, true};
   const Subject fragment{"the fragment (--html-fragment)", 0, kFragmentOpen, true};
+  // Read, then replaced whole by the run.
+  const Subject history{"the history file of --history", 0, kHistoryRead, true};
+  const Subject periodPlain{"the period's plain bulletin (--period-bulletin)", 0, kPeriodPlainName,
+                            true};
+  const Subject periodColour{"the period's colour bulletin (--period-bulletin)", 0,
+                             kPeriodColourName, true};
   switch (at.step) {
     case 1:
       if (at == kStartLock) return {"waiting for the lock of", {"RANKLIST.CFG", 0, kStartLock}};
@@ -100,6 +106,20 @@ Operation operationAt(Location at) {
       if (at == kFragmentWrite) return {"writing", fragment};
       if (at == kDataUserFile) {
         return {"reading again, for the data's record numbers,", {users.role, 4, kDataUserFile}};
+      }
+      if (at == kHistoryRead) return {"reading", history};
+      if (at == kHistoryCheck) return {"reading", history};
+      if (at == kHistorySameFile) {
+        return {"checking that --history names no bulletin, input, page, fragment or data", {}};
+      }
+      if (at == kHistoryOpen) return {"opening", {history.role, 0, kHistoryOpen, true}};
+      if (at == kHistoryWrite) return {"writing", {history.role, 0, kHistoryOpen, true}};
+      if (at == kPeriodPlainName || at == kPeriodOpenPlain) return {"opening", periodPlain};
+      if (at == kPeriodColourName || at == kPeriodOpenColour) return {"opening", periodColour};
+      if (at == kPeriodWritePlain) return {"writing", periodPlain};
+      if (at == kPeriodWriteColour) return {"writing", periodColour};
+      if (at == kPeriodSameFile) {
+        return {"checking that --period-bulletin names no other file of the run", {}};
       }
       return {"writing", {colour.role, 3, kBulletinOpenColour, true}};
     case 7:
@@ -248,6 +268,12 @@ class Diagnosis {
              (trace.refusedIsTheFile ? ", " + entry : " is reached through " + entry + " which") +
              " belongs neither to this user nor to the owner of its folder, which others may "
              "write, so the run does not use it";
+    }
+    if (at == loc::kHistoryCheck) {
+      return describe(subject) + " cannot be used: " + notes_.historyProblem +
+             "; the old history and bulletins are kept as they were. To start a new history, "
+             "move the file aside (or name another with --history); a copy from a backup, or "
+             "the newer ranklist that wrote it, keeps the old one";
     }
     if (at == loc::kStartIdentity && !notes_.folderOwner.empty()) {
       return "this run of root's could not become " + notes_.folderOwner +

@@ -11,6 +11,7 @@ namespace {
 // Ended by the host's pointer to more (hostDocs().manual).
 constexpr std::string_view kHelpBody =
     "usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE]\n"
+    "                [--history FILE [--period DAYS [--period-bulletin PATH]]]\n"
     "       ranklist --help | --version\n"
     "Writes the Top User Bulletin of a bulletin-board system: the fifteen leading\n"
     "callers, uploaders and downloaders of the board's user file.\n"
@@ -30,6 +31,12 @@ constexpr std::string_view kHelpBody =
     "  --html FILE     write the bulletin as a web page too (a host path)\n"
     "  --html-fragment FILE  write the page's bulletin alone, for a site's own page\n"
     "  --json FILE     write the rankings as JSON too (a host path)\n"
+    "  --history FILE  keep nightly snapshots in FILE (a host path), so the page\n"
+    "                  and the JSON show each entry's movement and gain\n"
+    "  --period DAYS   with --history: rank the greatest gains of the last DAYS\n"
+    "                  days (1 to 760) in the page and the JSON too\n"
+    "  --period-bulletin PATH  with --period: write those gains as a plain and a\n"
+    "                  colour bulletin too (PATH as line 3, the colour one PATHC)\n"
     "  -h, --help, /?  show this help and stop\n"
     "  --version       show the version and licence and stop\n"
     "Any other argument is ignored. More: ";

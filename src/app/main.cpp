@@ -20,6 +20,13 @@ namespace {
 constexpr int kInternalFault = 255;
 constexpr int kUsageError = 2;
 
+std::optional<ranklist::history::HistoryRequest> historyRequest(
+    const ranklist::app::Options& options) {
+  if (!options.historyPath) return std::nullopt;
+  return ranklist::history::HistoryRequest{*options.historyPath, options.periodDays,
+                                           options.periodBulletinPath};
+}
+
 void writeError(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
     }
     app::runBulletinGenerator(files, screen, *host.clock, *host.commands,
                               {options.htmlPath, options.jsonPath, options.fragmentPath},
-                              notes);
+                              historyRequest(options), notes);
   } catch (const RunFailure& failure) {
     notes.sorterFound = host.commands->programFound();
     return app::failStop(failure, files, screen, *host.stopOutput,

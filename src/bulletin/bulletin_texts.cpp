@@ -43,7 +43,6 @@ std::string plainTitle(std::string_view boardTitle, std::string_view date) {
          std::string(date) + ")";
 }
 
-
 std::string plainRow(const ranking::RankEntry& caller, const ranking::RankEntry& uploader,
                      const ranking::RankEntry& downloader) {
   return ranking::displayText(caller) + std::string(kColumnBar) + ranking::displayText(uploader) +

@@ -1,9 +1,11 @@
 #include "bulletin/html_page.h"
 
 #include <array>
+#include <cstdio>
 #include <vector>
 
 #include "bulletin/bulletin_texts.h"
+#include "bulletin/json_data.h"
 #include "platform/cp437.h"
 
 namespace ranklist::bulletin {
@@ -95,6 +97,71 @@ std::string preContent(std::string_view boardTitle, std::string_view date,
   return html;
 }
 
+// The style of the history's tables, under their section's class as the bulletin's is.
+std::string historyStyleSheet() {
+  const std::string section = "." + std::string(kClassPrefix) + "-history";
+  return section + "{font-family:sans-serif;padding:1ch}\n" + section +
+         " table{display:inline-table;border-collapse:collapse;margin:0 2ch 2ch 0;"
+         "vertical-align:top}\n" +
+         section + " td," + section + " th{padding:0 1ch;text-align:left}\n";
+}
+
+constexpr std::string_view kTableTitles[] = {"Callers", "Uploaders", "Downloaders"};
+
+std::string isoText(platform::Date date) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
+}
+
+// The movement cell: an arrow and the previous rank, "=" and it, or "new".
+std::string movementCell(const history::EntryMovement& movement, int rank) {
+  if (!movement.matched) return "";
+  const std::string_view word = movementWord(movement, rank);
+  if (word == "new") return "new";
+  const std::string arrow = word == "up" ? "\u25b2" : word == "down" ? "\u25bc" : "=";
+  return arrow + " " + std::to_string(*movement.previousRank);
+}
+
+std::string sinceText(const std::optional<platform::Date>& date) {
+  return date ? isoText(*date) : std::string("the first night");
+}
+
+std::string movementTables(const ranking::Rankings& rankings, const history::NightHistory& night) {
+  std::string html = "<section class=\"" + std::string(kClassPrefix) + "-history\">\n<h2>Since " +
+                     sinceText(night.previousDate) + "</h2>\n";
+  for (std::size_t t = 0; t < rankings.size(); ++t) {
+    html += "<table>\n<caption>" + std::string(kTableTitles[t]) +
+            "</caption>\n<tr><th>#</th><th>Name</th><th>Last time</th><th>Gain</th></tr>\n";
+    for (int k = 0; k < kPrintedRows; ++k) {
+      const history::EntryMovement& m = night.movement[t][k];
+      std::string name = ranking::displayText(rankings[t][k].nameText);
+      name.erase(name.find_last_not_of(' ') + 1);
+      html += "<tr><td>" + std::to_string(k + 1) + "</td><td>" + htmlText(name) + "</td><td>" +
+              movementCell(m, k + 1) + "</td><td>" +
+              (m.matched ? "+" + std::to_string(m.gain) : std::string()) + "</td></tr>\n";
+    }
+    html += "</table>\n";
+  }
+  if (night.period) {
+    const history::PeriodRankings& period = *night.period;
+    html += "<h2>The last " + std::to_string(period.days) + (period.days == 1 ? " day" : " days") +
+            " (since " + sinceText(period.since) + ")</h2>\n";
+    for (std::size_t t = 0; t < period.tables.size(); ++t) {
+      html += "<table>\n<caption>" + std::string(kTableTitles[t]) +
+              "</caption>\n<tr><th>#</th><th>Name</th><th>Gain</th></tr>\n";
+      const auto& entries = period.tables[t];
+      for (std::size_t k = 0; k < entries.size() && k < kPrintedRows; ++k) {
+        html += "<tr><td>" + std::to_string(k + 1) + "</td><td>" +
+                htmlText(periodName(entries[k])) + "</td><td>+" + std::to_string(entries[k].gain) +
+                "</td></tr>\n";
+      }
+      html += "</table>\n";
+    }
+  }
+  return html + "</section>\n";
+}
+
 }  // namespace
 
 std::string bulletinStyleSheet() {
@@ -128,27 +195,40 @@ std::string htmlText(std::string_view text) {
   std::string html;
   for (char c : platform::cp437ToUtf8(text)) {
     switch (c) {
-      case '&': html += "&amp;"; break;
-      case '<': html += "&lt;"; break;
-      case '>': html += "&gt;"; break;
-      case '"': html += "&quot;"; break;
-      case '\'': html += "&#39;"; break;
-      default: html += c;
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      case '\'':
+        html += "&#39;";
+        break;
+      default:
+        html += c;
     }
   }
   return html;
 }
 
 std::string htmlPage(std::string_view boardTitle, std::string_view date,
-                     const ranking::Rankings& rankings) {
+                     const ranking::Rankings& rankings, const history::NightHistory* night) {
   const std::string name =
       boardTitle.empty() ? "Top User Bulletin" : htmlText(boardTitle) + " Top User Bulletin";
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
       name + "</title>\n<style>\nhtml,body{margin:0;background:#000;color:#aaa}\n" +
-      bulletinStyleSheet() + "</style>\n</head>\n<body>\n";
-  return page + htmlFragment(boardTitle, date, rankings) + "</body>\n</html>\n";
+      bulletinStyleSheet() + (night ? historyStyleSheet() : std::string()) +
+      "</style>\n</head>\n<body>\n" + htmlFragment(boardTitle, date, rankings);
+  if (night) page += movementTables(rankings, *night);
+  return page + "</body>\n</html>\n";
 }
 
 }  // namespace ranklist::bulletin

@@ -12,20 +12,27 @@
 #include <string>
 #include <string_view>
 
+#include "history/night_history.h"
 #include "ranking/ranking_table.h"
 
 namespace ranklist::bulletin {
 
 // Every class of the bulletin's HTML begins so: the <pre> is "ranklist", its spans
 // "ranklist-f0" to "ranklist-f15" (the text colour) and "ranklist-b1" to "ranklist-b7"
-// (a background), so that a site's own classes never meet them.
+// (a background), the page's history section "ranklist-history", so that a site's own
+// classes never meet them.
 inline constexpr std::string_view kClassPrefix = "ranklist";
 
 // The page of the colour bulletin of `rankings` under `boardTitle`, dated
 // `date` (as the bulletin shows it), in UTF-8 with LF line ends: the style
-// sheet and the fragment in a page of their own.
+// sheet and the fragment in a page of their own. With `night` (--history), a
+// section of class "ranklist-history" follows the bulletin: for each ranking its
+// entries 1 to 15 with their movement (an arrow and the rank at the previous
+// snapshot, or "new") and their gain in columns of their own, then with
+// --period the period's greatest gains; the bulletin's own lines are unchanged.
 std::string htmlPage(std::string_view boardTitle, std::string_view date,
-                     const ranking::Rankings& rankings);
+                     const ranking::Rankings& rankings,
+                     const history::NightHistory* night = nullptr);
 
 // The bulletin alone, for a site's own template: the <pre> of the page, LF ended.
 std::string htmlFragment(std::string_view boardTitle, std::string_view date,

@@ -1,5 +1,6 @@
 #include "bulletin/json_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -8,6 +9,7 @@
 
 #include "bulletin/bulletin_texts.h"
 #include "platform/cp437.h"
+#include "ranking/sort_pass.h"
 #include "users/user_record_layout.h"
 #include "users/work_file_format.h"
 
@@ -64,7 +66,63 @@ std::string entryJson(int rank, const ranking::RankEntry& entry,
          numberOrNull(record ? std::optional(record->stored) : std::nullopt) + "}";
 }
 
+std::string nullOr(bool known, const std::string& value) { return known ? value : "null"; }
+
+std::string historyJson(const history::NightHistory& night) {
+  std::string json = ",\n  \"history\": {\n    \"previous_date_iso\": " +
+                     nullOr(night.previousDate.has_value(),
+                            night.previousDate ? jsonString(isoDate(*night.previousDate)) : "");
+  for (std::size_t table = 0; table < night.movement.size(); ++table) {
+    json += ",\n    \"" + std::string(kTableKeys[table]) + "\": [";
+    for (int k = 0; k < kPrintedRows; ++k) {
+      const history::EntryMovement& m = night.movement[table][k];
+      json += (k == 0 ? "\n      " : ",\n      ");
+      json += "{\"rank\": " + std::to_string(k + 1) +
+              ", \"movement\": " + nullOr(m.matched, jsonString(movementWord(m, k + 1))) +
+              ", \"previous_rank\": " +
+              nullOr(m.previousRank.has_value(), std::to_string(m.previousRank.value_or(0))) +
+              ", \"gain\": " + nullOr(m.matched, std::to_string(m.gain)) + "}";
+    }
+    json += "\n    ]";
+  }
+  if (night.period) {
+    const history::PeriodRankings& period = *night.period;
+    json +=
+        ",\n    \"period\": {\n      \"days\": " + std::to_string(period.days) +
+        ",\n      \"since_iso\": " +
+        nullOr(period.since.has_value(), period.since ? jsonString(isoDate(*period.since)) : "");
+    for (std::size_t table = 0; table < period.tables.size(); ++table) {
+      json += ",\n      \"" + std::string(kTableKeys[table]) + "\": [";
+      const auto& entries = period.tables[table];
+      const std::size_t shown = std::min<std::size_t>(entries.size(), kPrintedRows);
+      for (std::size_t k = 0; k < shown; ++k) {
+        json += (k == 0 ? "\n        " : ",\n        ");
+        json += "{\"rank\": " + std::to_string(k + 1) +
+                ", \"name\": " + jsonString(platform::cp437ToUtf8(periodName(entries[k]))) +
+                ", \"gain\": " + std::to_string(entries[k].gain) + "}";
+      }
+      json += shown == 0 ? "]" : "\n      ]";
+    }
+    json += "\n    }";
+  }
+  return json + "\n  }";
+}
+
 }  // namespace
+
+std::string_view movementWord(const history::EntryMovement& movement, int rank) {
+  if (!movement.previousRank) return "new";
+  if (*movement.previousRank > rank) return "up";
+  if (*movement.previousRank < rank) return "down";
+  return "same";
+}
+
+std::string periodName(const history::PeriodEntry& entry) {
+  std::string name =
+      ranking::displayText(std::string_view(entry.user.name.data(), ranking::kNameTextLength));
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
 
 std::string jsonString(std::string_view text) {
   std::string json = "\"";
@@ -95,7 +153,7 @@ std::string rfc3339Time(const platform::LocalTime& time) {
 
 std::string jsonData(std::string_view boardTitle, platform::Date date,
                      const platform::LocalTime& generated, const ranking::Rankings& rankings,
-                     const EntryRecords& records) {
+                     const EntryRecords& records, const history::NightHistory* night) {
   std::string json = "{\n  \"version\": " + std::to_string(kDataVersion) +
                      ",\n  \"title\": " + jsonString(platform::cp437ToUtf8(boardTitle)) +
                      ",\n  \"date\": " + jsonString(dateText(date)) +
@@ -109,6 +167,7 @@ std::string jsonData(std::string_view boardTitle, platform::Date date,
     }
     json += "\n  ]";
   }
+  if (night) json += historyJson(*night);
   return json + "\n}\n";
 }
 

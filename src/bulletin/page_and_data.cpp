@@ -48,18 +48,19 @@ void writeWhole(platform::FileTable& files, const std::string& path, const std::
 
 void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                       const config::Configuration& config, const ranking::Rankings& rankings,
-                      platform::Date date, const platform::LocalTime& generated) {
+                      platform::Date date, const platform::LocalTime& generated,
+                      const history::NightHistory* night) {
   if (!extra.pagePath && !extra.dataPath && !extra.fragmentPath) return;
   refuseClashes(files, extra, config);
   if (extra.pagePath) {
-    writeWhole(files, *extra.pagePath, htmlPage(config.boardTitle, dateText(date), rankings),
+    writeWhole(files, *extra.pagePath, htmlPage(config.boardTitle, dateText(date), rankings, night),
                loc::kPageOpen, loc::kPageWrite);
   }
   if (extra.dataPath) {
     const EntryRecords records = findEntryRecords(files, config, rankings);
     writeWhole(files, *extra.dataPath,
-               jsonData(config.boardTitle, date, generated, rankings, records), loc::kDataOpen,
-               loc::kDataWrite);
+               jsonData(config.boardTitle, date, generated, rankings, records, night),
+               loc::kDataOpen, loc::kDataWrite);
   }
   if (extra.fragmentPath) {
     writeWhole(files, *extra.fragmentPath,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "history/night_history.h"
 #include "platform/clock.h"
 #include "platform/file_table.h"
 #include "ranking/ranking_table.h"
@@ -29,9 +30,11 @@ struct ExtraFiles {
 // run's last close. A path that names a bulletin, the user file,
 // RANKLIST.CFG or the other rendering stops the run with "File already open"
 // before anything of either is written; a path that cannot be written stops
-// it as a bulletin's open would.
+// it as a bulletin's open would. `night`, where the run keeps a history, adds
+// each entry's movement and the period rankings to both.
 void writePageAndData(platform::FileTable& files, const ExtraFiles& extra,
                       const config::Configuration& config, const ranking::Rankings& rankings,
-                      platform::Date date, const platform::LocalTime& generated);
+                      platform::Date date, const platform::LocalTime& generated,
+                      const history::NightHistory* night = nullptr);
 
 }  // namespace ranklist::bulletin

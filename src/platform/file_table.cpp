@@ -219,8 +219,12 @@ void FileTable::openHostOutput(int number, const std::string& hostPath, Location
   ResolvedFile file = lookUpHostPath(hostPath);
   notes_[note].hostPath = file.path;
   notes_[note].existed = file.exists;
-  // The trust rule for every folder on the way and the name itself: a host path is not
-  // found through the lookup, so it is asked here, from the root down.
+  trustHostPath(file, note, location);
+  openFound(slot, std::move(file), location, replace, note);
+}
+
+void FileTable::trustHostPath(const ResolvedFile& file, std::size_t note, Location location) {
+  // A host path is not found through the lookup, so the trust rule is asked here.
   for (std::size_t end = file.path.find_first_of("/\\", 1);;
        end = file.path.find_first_of("/\\", end + 1)) {
     const std::string entry = file.path.substr(0, end);
@@ -230,7 +234,30 @@ void FileTable::openHostOutput(int number, const std::string& hostPath, Location
     }
     if (end == std::string::npos) break;
   }
-  openFound(slot, std::move(file), location, replace, note);
+}
+
+std::optional<std::string> FileTable::readHostFile(const std::string& hostPath, Location location) {
+  const std::size_t note = beginNote(location, hostPath);
+  const ResolvedFile file = lookUpHostPath(hostPath);
+  notes_[note].hostPath = file.path;
+  notes_[note].existed = file.exists;
+  trustHostPath(file, note, location);
+  if (!file.exists) return std::nullopt;
+  const HostHandle handle = host_->openForReading(file.path, location);
+  notes_[note].opened = true;
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<std::size_t>(host_->length(handle, location)));
+    char buffer[1 << 16];
+    while (const std::size_t got = host_->read(handle, buffer, sizeof buffer, location)) {
+      bytes.append(buffer, got);
+    }
+  } catch (...) {
+    host_->release(handle);
+    throw;
+  }
+  host_->release(handle);
+  return bytes;
 }
 
 void FileTable::openFound(Slot& slot, ResolvedFile file, Location location, Replace replace,

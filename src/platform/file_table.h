@@ -113,6 +113,11 @@ class FileTable {
   void openHostOutput(int number, const std::string& hostPath, Location location,
                       Replace replace = Replace::kTruncate);
 
+  // Reads the whole file at a host path that the run will write again itself (the history):
+  // the trust rule asked as openHostOutput asks it, then read as openInput reads. None where
+  // it does not exist. It is no input to protect: the run replaces it with its own text.
+  std::optional<std::string> readHostFile(const std::string& hostPath, Location location);
+
   // What the host knows of a host path, without opening it.
   ResolvedFile lookUpHostPath(const std::string& hostPath) const;
 
@@ -169,6 +174,9 @@ class FileTable {
   std::size_t beginNote(Location location, std::string_view written);
   // resolve, noting what was found (or met on the way) at `location`.
   ResolvedFile resolveNoted(std::string_view path, Location location, std::size_t& note);
+  // Asks the trust rule of every folder on the way to the host path `file` and of its name,
+  // from the root down ("Path/File access error", noted in notes_[note], where it refuses).
+  void trustHostPath(const ResolvedFile& file, std::size_t note, Location location);
   // removeLeftovers for the folder holding the host path `hostPath`.
   void removeLeftoversBeside(const std::string& hostPath, std::string_view prefix,
                              LeftoverTail tail);

@@ -64,6 +64,20 @@ inline constexpr Location kDataWrite{6, 0xC};
 inline constexpr Location kDataUserFile{6, 0xD};  // the user file read again for the data
 inline constexpr Location kFragmentOpen{6, 0xE};  // the page's bulletin alone (--html-fragment)
 inline constexpr Location kFragmentWrite{6, 0xF};
+// The history (--history), after the page, the data and the fragment.
+inline constexpr Location kHistoryRead{6, 0x10};
+inline constexpr Location kHistoryCheck{6, 0x11};
+inline constexpr Location kHistorySameFile{6, 0x12};
+inline constexpr Location kHistoryOpen{6, 0x13};
+inline constexpr Location kHistoryWrite{6, 0x14};
+// The period's bulletin (--period-bulletin), plain then colour.
+inline constexpr Location kPeriodPlainName{6, 0x15};
+inline constexpr Location kPeriodColourName{6, 0x16};
+inline constexpr Location kPeriodSameFile{6, 0x17};
+inline constexpr Location kPeriodOpenPlain{6, 0x18};
+inline constexpr Location kPeriodWritePlain{6, 0x19};
+inline constexpr Location kPeriodOpenColour{6, 0x1A};
+inline constexpr Location kPeriodWriteColour{6, 0x1B};
 
 // Step 7: the closing close-all, which completes the bulletin files.
 inline constexpr Location kEndCloseAll{7, 1};

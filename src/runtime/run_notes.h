@@ -20,6 +20,8 @@ struct RunNotes {
   bool userFileCounted = false;
   std::uint64_t userRecords = 0;
   std::uint64_t qualifyingUsers = 0;
+  // The history (--history): why the file read is not a history this run can use.
+  std::string historyProblem;
   // The program the last command's first word was found as, where the host looks it up
   // itself ("" when none was found): the sorter the order check blames.
   std::optional<std::string> sorterFound;

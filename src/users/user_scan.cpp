@@ -114,7 +114,7 @@ class LineWriter {
 }  // namespace
 
 ScanTops scanUserFile(platform::FileTable& files, const config::Configuration& config,
-                      RunNotes& notes) {
+                      RunNotes& notes, const QualifyingRecord& eachQualifying) {
   files.close(1, loc::kScanClose);
   files.openRecords(1, config.userFilePath, loc::kScanOpenUserFile);
   // Taken once: records appended by the board during the scan are not read.
@@ -158,6 +158,7 @@ ScanTops scanUserFile(platform::FileTable& files, const config::Configuration& c
       char* const line = lines;
       lines = putWorkLine(lines, record);
       tops.add(std::string_view(line, static_cast<std::size_t>(lines - line)));
+      if (eachQualifying) eachQualifying(first + k, record);
     }
     writer.hand(std::string_view(block.data(), static_cast<std::size_t>(lines - block.data())));
   }

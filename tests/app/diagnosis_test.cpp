@@ -224,3 +224,26 @@ TEST(Diagnosis, AFailedOrderCheckNamesTheSorterTheHostFound) {
 
 }  // namespace
 }  // namespace ranklist::app
+
+namespace ranklist::app {
+namespace {
+
+TEST(Diagnosis, AHistoryThatCannotBeUsedSaysWhyAndHowToStartAfresh) {
+  const std::vector<FileNote> files = {note(loc::kHistoryRead, "HISTORY", "/b/HISTORY")};
+  RunNotes notes = configured();
+  notes.historyProblem = "the checksum of snapshot 3 does not match";
+  EXPECT_EQ(
+      diagnosis(RunFailure(FailureCode::kDeviceIoError, loc::kHistoryCheck), notes, files, "/b"),
+      "ranklist: the history file of --history (" + host("/b/HISTORY") +
+          ") cannot be used: the checksum of snapshot 3 does not match; the old history "
+          "and bulletins are kept as they were. To start a new history, move the file "
+          "aside (or name another with --history); a copy from a backup, or the newer "
+          "ranklist that wrote it, keeps the old one\n");
+  EXPECT_EQ(diagnosis(RunFailure(FailureCode::kFileAlreadyOpen, loc::kHistorySameFile), notes,
+                      files, "/b"),
+            "ranklist: File already open checking that --history names no bulletin, input, "
+            "page, fragment or data\n");
+}
+
+}  // namespace
+}  // namespace ranklist::app

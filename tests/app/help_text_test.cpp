@@ -1,11 +1,11 @@
 #include "app/help_text.h"
 
-#include "runtime/host_docs.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "runtime/host_docs.h"
 
 namespace ranklist::app {
 namespace {

@@ -35,8 +35,11 @@ std::string preText(const std::string& page) {
       continue;
     }
     bool known = false;
-    for (const auto& [ref, c] : {std::pair{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'},
-                                 {"&quot;", '"'}, {"&#39;", '\''}}) {
+    for (const auto& [ref, c] : {std::pair{"&amp;", '&'},
+                                 {"&lt;", '<'},
+                                 {"&gt;", '>'},
+                                 {"&quot;", '"'},
+                                 {"&#39;", '\''}}) {
       if (bare.compare(i, std::string_view(ref).size(), ref) == 0) {
         text += c;
         i += std::string_view(ref).size() - 1;
@@ -137,8 +140,8 @@ TEST(HtmlPage, IsOneSelfContainedDocument) {
   TestRun t;
   prepareBoard(t, "Board");
   const std::string page = htmlPage("Board", kDate, t.rankings);
-  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", 0),
-            0u);
+  EXPECT_EQ(
+      page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", 0), 0u);
   EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
             std::string::npos);
   EXPECT_NE(page.find("<title>Board Top User Bulletin</title>"), std::string::npos);
@@ -188,6 +191,42 @@ TEST(HtmlPage, TheFragmentIsThePagesBulletinAloneUnderOneClass) {
   EXPECT_NE(css.find("overflow-x:auto"), std::string::npos);
   for (const std::string& classes : {std::string("ranklist-f15"), std::string("ranklist-f9")}) {
     EXPECT_NE(fragment.find("<span class=\"" + classes + "\">"), std::string::npos) << classes;
+  }
+}
+
+}  // namespace
+}  // namespace ranklist::bulletin
+
+namespace ranklist::bulletin {
+namespace {
+
+TEST(HtmlPage, MovementAndGainsInColumnsOfTheirOwnEscapedAfterTheSameBulletin) {
+  TestRun t;
+  prepareBoard(t, "Board");
+  placeHostileNames(t.rankings);
+  history::NightHistory night;
+  for (auto& table : night.movement) {
+    table[0] = {true, 3, 40000};
+    table[1] = {true, std::nullopt, 7};
+    table[2] = {true, 1, 0};
+  }
+  night.previousDate = platform::Date{2027, 1, 1};
+  const std::string plain = htmlPage("Board", kDate, t.rankings);
+  const std::string page = htmlPage("Board", kDate, t.rankings, &night);
+  EXPECT_EQ(preText(page), preText(plain));
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  const std::size_t section = page.find("<section class=\"ranklist-history\">\n<h2>Since 2027-01-01</h2>");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_NE(page.find("<td>\u25b2 3</td><td>+40000</td>", section), std::string::npos);
+  EXPECT_NE(page.find("<td>new</td><td>+7</td>", section), std::string::npos);
+  EXPECT_NE(page.find("<td>\u25bc 1</td><td>+0</td>", section), std::string::npos);
+  // The entry names of the section escaped as the bulletin's: no caller's markup.
+  EXPECT_EQ(page.find('<', section + 1), page.find("<h2>", section));
+  for (std::size_t at = page.find("<td>", section); at != std::string::npos;
+       at = page.find("<td>", at + 1)) {
+    const std::string cell = page.substr(at + 4, page.find("</td>", at) - at - 4);
+    EXPECT_EQ(cell.find('<'), std::string::npos) << cell;
+    EXPECT_EQ(cell.find('"'), std::string::npos) << cell;
   }
 }
 

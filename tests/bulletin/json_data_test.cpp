@@ -109,8 +109,65 @@ TEST(JsonData, CountTextsAreReadAsTheBulletinShowsThem) {
 }
 
 TEST(JsonData, StringsEscapeQuotesBackslashesAndControlCharacters) {
-  EXPECT_EQ(jsonString("a\"b\\c\x01\x1f\n\x7f\u00e9"), "\"a\\\"b\\\\c\\u0001\\u001f\\u000a\x7f\u00e9\"");
+  EXPECT_EQ(jsonString("a\"b\\c\x01\x1f\n\x7f\u00e9"),
+            "\"a\\\"b\\\\c\\u0001\\u001f\\u000a\x7f\u00e9\"");
   EXPECT_EQ(jsonString(""), "\"\"");
+}
+
+}  // namespace
+}  // namespace ranklist::bulletin
+
+namespace ranklist::bulletin {
+namespace {
+
+// A night of the history: entry 1 of each table moved up from 3, entry 2 new, entry 3 no
+// user (a sorter's own line); the period's one entry a name of markup and control bytes.
+history::NightHistory aNight() {
+  history::NightHistory night;
+  for (auto& table : night.movement) {
+    table[0] = {true, 3, 40000};
+    table[1] = {true, std::nullopt, 7};
+    table[3] = {true, 4, 0};
+  }
+  night.previousDate = platform::Date{2027, 1, 1};
+  history::PeriodRankings period;
+  period.days = 7;
+  history::PeriodEntry entry;
+  entry.user.name.fill(' ');
+  const std::string name = "<b>\"Q\"\x1b[2J";
+  std::copy(name.begin(), name.end(), entry.user.name.begin());
+  entry.gain = 65535;
+  period.tables[0].push_back(entry);
+  night.period = period;
+  return night;
+}
+
+TEST(JsonData, TheHistoryBlockFollowsTheTablesAndOnlyWithAHistory) {
+  TestRun t;
+  prepareBoard(t, "Board");
+  const std::string without = jsonData(t.config.boardTitle, {2027, 1, 2}, kGenerated, t.rankings, {});
+  EXPECT_EQ(without.find("history"), std::string::npos);
+  const history::NightHistory night = aNight();
+  const std::string json = jsonData(t.config.boardTitle, {2027, 1, 2}, kGenerated,
+                                     t.rankings, {}, &night);
+  // The same text up to the tables' end, then the block.
+  ASSERT_EQ(json.substr(0, without.size() - 3), without.substr(0, without.size() - 3));
+  EXPECT_NE(
+      json.find(
+          "  \"history\": {\n    \"previous_date_iso\": \"2027-01-01\",\n"
+          "    \"calls\": [\n"
+          "      {\"rank\": 1, \"movement\": \"up\", \"previous_rank\": 3, \"gain\": 40000},\n"
+          "      {\"rank\": 2, \"movement\": \"new\", \"previous_rank\": null, \"gain\": 7},\n"
+          "      {\"rank\": 3, \"movement\": null, \"previous_rank\": null, \"gain\": null},\n"
+          "      {\"rank\": 4, \"movement\": \"same\", \"previous_rank\": 4, \"gain\": 0},\n"),
+      std::string::npos)
+      << json;
+  EXPECT_NE(json.find("    \"period\": {\n      \"days\": 7,\n      \"since_iso\": null,\n"
+                      "      \"calls\": [\n"
+                      "        {\"rank\": 1, \"name\": \"<b>\\\"Q\\\" [2J\", \"gain\": 65535}\n"
+                      "      ],\n      \"uploads\": [],\n      \"downloads\": []\n    }\n  }\n}\n"),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ scenario "ranklist usage errors: a value missing, a folder that cannot be entere
 mkfifo "$S/RANKLIST.CFG"
 mkdir -m 000 "$S/closed"
 printf 'x' >"$S/file"
-USAGE='usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE]'
+USAGE='usage: ranklist [-C DIR] [--html FILE] [--html-fragment FILE] [--json FILE] [--history FILE [--period DAYS [--period-bulletin PATH]]]'
 for entry in "-C needs a folder|-C" "--html needs a file name|/N1 --html" \
   "--json needs a file name|-C D/nowhere --json" "-C D/nowhere: cannot enter the folder: No such file or directory|-C D/nowhere" \
   "-C D/file: cannot enter the folder: Not a directory|-C . -C D/file" \
@@ -167,7 +167,7 @@ done
 
 scenario "mkusers --help, -h, /?, --version change no file"
 (cd "$S" && "$REAL_BIN/mkusers" --help >"$SCRATCH/help" 2>/dev/null)
-[ "$(head -n 1 "$SCRATCH/help")" = 'usage: mkusers [--count N] [--seed S] FILE' ] ||
+[ "$(head -n 1 "$SCRATCH/help")" = 'usage: mkusers [--count N] [--seed S] [--days D] FILE' ] ||
   fail "help begins: $(head -n 1 "$SCRATCH/help")"
 printf 'mkusers (ranklist 1.0)\n%s' "$VERSION_TAIL" >"$SCRATCH/version"
 # Wherever it stands among the options, even beside a file name, which is then not written.

@@ -67,10 +67,10 @@ done
 scenario "help"
 "$MK" --help >"$S/out" 2>"$S/err"
 expect_status 0 $?
-[ "$(head -n 1 "$S/out")" = "usage: mkusers [--count N] [--seed S] FILE" ] || fail "help: $(head -n 1 "$S/out")"
+[ "$(head -n 1 "$S/out")" = "usage: mkusers [--count N] [--seed S] [--days D] FILE" ] || fail "help: $(head -n 1 "$S/out")"
 expect_bytes "$S/err" ''
 
-usage_line="mkusers: missing FILE (usage: mkusers [--count N] [--seed S] FILE)"
+usage_line="mkusers: missing FILE (usage: mkusers [--count N] [--seed S] [--days D] FILE)"
 count_range="not a number from 0 to 50000000"
 seed_range="not a number from 0 to 18446744073709551615"
 # Each case: the expected stderr line, then the arguments (F stands for a file in the folder).

@@ -24,28 +24,55 @@ if native_or_note; then
   expect_file_bytes "$S/win/BBS/USERS.DAT" "$S/native/BBS/USERS.DAT"
 fi
 
-scenario "the page and the data as the native build's"
-board "$S/win"
-program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
-(cd "$S/win" && wine_run cmd /C "$program --html top.html --json top.json" >out 2>err)
-expect_status 0 $?
-expect_exists "$S/win/top.html"
-if native_or_note; then
-  board "$S/native"
-  (cd "$S/native" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" --html top.html --json top.json \
-    >out 2>err)
-  expect_status 0 $?
-  same_run "$S/win" "$S/native"
-  expect_file_bytes "$S/win/top.html" "$S/native/top.html"
-  # The data says when it was made, to the second: the two runs may fall in two seconds. That
-  # line is held to its form, the rest byte for byte.
-  stamp='"generated": "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}",'
+# same_data: the data of $S/win and $S/native alike. The data says when it was made, to the
+# second: the two runs may fall in two seconds. That line is held to its form, the rest byte
+# for byte.
+same_data() {
+  local stamp='"generated": "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}",'
+  local side
   for side in win native; do
     [ "$(grep -cE "^ *$stamp\$" "$S/$side/top.json")" = 1 ] || fail "$side: no one time the data was made"
     sed -E "s/$stamp/\"generated\": \"\",/" "$S/$side/top.json" >"$S/$side/top.untimed.json"
   done
   expect_file_bytes "$S/win/top.untimed.json" "$S/native/top.untimed.json"
+}
+
+# both_builds ARGS: ranklist.exe on a board in $S/win and, where it is given, the native build
+# on one in $S/native, each run with ARGS (the data at top.json); true when both ran and wrote
+# the same bulletins, work file, output and data.
+both_builds() {
+  board "$S/win"
+  program=$(winepath -w "$WIN_BIN/ranklist.exe" 2>/dev/null)
+  (cd "$S/win" && wine_run cmd /C "$program $1" >out 2>err)
+  expect_status 0 $?
+  native_or_note || return 1
+  board "$S/native"
+  # shellcheck disable=SC2086
+  (cd "$S/native" && PATH=/usr/bin:/bin "$NATIVE_BIN/ranklist" $1 >out 2>err)
+  expect_status 0 $?
+  same_run "$S/win" "$S/native"
+  same_data
+}
+
+scenario "the page and the data as the native build's"
+if both_builds "--html top.html --json top.json"; then
+  expect_file_bytes "$S/win/top.html" "$S/native/top.html"
 fi
+expect_exists "$S/win/top.html"
+
+scenario "the history as the native build's, and a damaged one refused"
+if both_builds "--history HISTORY --period 7 --json top.json"; then
+  expect_file_bytes "$S/win/HISTORY" "$S/native/HISTORY"
+fi
+expect_exists "$S/win/HISTORY"
+truncate -s -3 "$S/win/HISTORY"
+cp "$S/win/HISTORY" "$S/win/cut" && cp "$S/win/BLT5" "$S/win/blt5.before"
+(cd "$S/win" && wine_run cmd /C "$program --history HISTORY" >out 2>err)
+expect_status 57 $?
+expect_file_bytes "$S/win/HISTORY" "$S/win/cut"
+expect_file_bytes "$S/win/BLT5" "$S/win/blt5.before"
+grep -q "cannot be used: it is cut short in snapshot 1" "$S/win/err" ||
+  fail "the diagnosis: $(cat "$S/win/err")"
 
 scenario "two runs started together in one folder"
 # The second waits for the first (the lock of RANKLIST.CFG), then runs; both write what a

@@ -183,5 +183,32 @@ TEST(UserGenerator, NamesStayUniqueAndFitInLargeFiles) {
   }
 }
 
+TEST(UserGenerator, DaysLaterOnlyCountsMoveForwardDayByDay) {
+  const UserGenerator board(5), same(5, 0), day6(5, 6), day7(5, 7), again(5, 7);
+  int called = 0, users = 0;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const Record first = board.record(i), d6 = day6.record(i), d7 = day7.record(i);
+    ASSERT_EQ(same.record(i), first);
+    ASSERT_EQ(again.record(i), d7);
+    // Every byte but the three counts is the board's own.
+    for (std::size_t at = 1; at <= 128; ++at) {
+      if (at == 49 || at == 50 || (at >= 123 && at <= 126)) continue;
+      ASSERT_EQ(d7[at - 1], first[at - 1]) << i << " byte " << at;
+    }
+    for (int (*count)(const Record&) : {calls, downloads, uploads}) {
+      EXPECT_LE(count(first), count(d6)) << i;
+      EXPECT_LE(count(d6), count(d7)) << i;
+      EXPECT_LE(count(d7), 32767) << i;
+    }
+    if (board.kindOf(i) == RecordKind::kUser) {
+      ++users;
+      called += calls(d7) > calls(d6);
+    }
+  }
+  // About a third of the callers call on a given day.
+  EXPECT_GT(called * 100, users * 25);
+  EXPECT_LT(called * 100, users * 45);
+}
+
 }  // namespace
 }  // namespace ranklist::mkusers

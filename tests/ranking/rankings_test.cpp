@@ -19,6 +19,7 @@ namespace {
 using ranklist::testing::expectedWorkLine;
 using ranklist::testing::readFile;
 using ranklist::testing::rightJustified;
+using ranklist::testing::sortWorkFile;
 using ranklist::testing::TestRun;
 using ranklist::testing::writeFile;
 
@@ -88,26 +89,6 @@ users::ScanTops scannedTops(const TestRun& t) {
 }
 
 std::string echoOf(const RankEntry& entry) { return entry.nameText + entry.countText + "\n"; }
-
-// The tiny sorter of these tests: stable, greatest key first, the key taken
-// from the command's "/-S:5" and compared as text, as the real sorter does.
-void sortWorkFile(const std::string& path, const std::string& command) {
-  const std::size_t column = std::stoul(command.substr(command.find("/-") + 2)) - 1;
-  std::string bytes = readFile(path);
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < bytes.size();) {
-    std::size_t end = bytes.find("\r\n", start) + 2;
-    lines.push_back(bytes.substr(start, end - start));
-    start = end;
-  }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [column](const std::string& a, const std::string& b) {
-                     return a.substr(column, 5) > b.substr(column, 5);
-                   });
-  std::string sorted;
-  for (const std::string& line : lines) sorted += line;
-  writeFile(path, sorted);
-}
 
 void expectTable(const RankingTable& table, const std::vector<RankEntry>& want,
                  const std::string& which) {

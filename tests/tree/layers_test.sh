@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the layer rule on the product code (src/ and tools/) of the tree at $1:
 #   - src/runtime < src/platform < src/platform/posix | src/platform/windows < src/config
-#     < src/users < src/ranking < src/bulletin < src/app: every include of ours names a
+#     < src/users < src/ranking < src/history < src/bulletin < src/app: every include of ours names a
 #     layer at or below the file's own; nothing portable includes a host folder, and a host
 #     folder includes no other host's; nothing outside src/app includes app/;
 #   - src includes only its layers, from the source root ("users/work_line.h"); tools/NAME
@@ -23,8 +23,9 @@ rank() {
     config) echo 3 ;;
     users) echo 4 ;;
     ranking) echo 5 ;;
-    bulletin) echo 6 ;;
-    app) echo 7 ;;
+    history) echo 6 ;;
+    bulletin) echo 7 ;;
+    app) echo 8 ;;
   esac
 }
 

@@ -26,12 +26,14 @@ using ranklist::testing::TestRun;
 using ranklist::testing::writeFile;
 using testing::userRecord;
 
-// Scans `users` (written as USERS.DAT) and returns the closed work file's bytes.
-std::string scanned(TestRun& t, const std::string& users, const std::string& excluded = "Sysop") {
+// Scans `users` (written as USERS.DAT), handing `each` every qualifying record, and returns
+// the closed work file's bytes.
+std::string scanned(TestRun& t, const std::string& users, const std::string& excluded = "Sysop",
+                    const QualifyingRecord& each = {}) {
   writeFile(t.path("USERS.DAT"), users);
   t.config.userFilePath = "users.dat";
   t.config.excludedName = excluded;
-  scanUserFile(t.files, t.config, t.notes);
+  scanUserFile(t.files, t.config, t.notes, each);
   EXPECT_TRUE(t.files.isOpen(1));
   EXPECT_TRUE(t.files.isOpen(3));
   t.files.closeAll(Location{});
@@ -227,12 +229,14 @@ TEST(ScanUserFile, FullDiskStopsTheRunAtAWriteOrAtTheClose) {
 
 // A board of two whole blocks of the scan's reads (8,200 records each) and a part of a third:
 // every qualifying record gives its line once, in file order, whichever block and wherever
-// in it. Every fifth record is left out, every eleventh name holds three control bytes
-// (the longest line, 113 bytes), and each record's calls tell it apart.
+// in it, and is handed to the caller once, in file order, with its number in the file.
+// Every fifth record is left out, every eleventh name holds three control bytes (the longest
+// line, 113 bytes), and each record's calls tell it apart.
 TEST(ScanUserFile, RecordsOfManyBlocksGiveTheirLinesOnceInFileOrder) {
   constexpr int kRecords = 2 * 8200 + 77;
   std::string users;
   std::string want;
+  std::vector<std::uint64_t> wantHanded;
   for (int i = 0; i < kRecords; ++i) {
     const int calls = i % 30000;
     if (i % 5 == 4) {
@@ -242,13 +246,23 @@ TEST(ScanUserFile, RecordsOfManyBlocksGiveTheirLinesOnceInFileOrder) {
     const std::string name = i % 11 == 3 ? "C\x01\x02\x03 " + std::to_string(i)
                                          : "User " + std::to_string(i);
     users += userRecord(name, calls);
+    wantHanded.push_back(static_cast<std::uint64_t>(i));
     std::string line = expectedWorkLine(rightJustified(calls, 5), "     2", "     3", name);
     // Three bytes the column counter skips: 70 columns after the name, a whole zone of blanks.
     if (i % 11 == 3) line.insert(42 + 31, 3, ' ');
     want += line;
   }
   TestRun t;
-  EXPECT_TRUE(scanned(t, users) == want);
+  std::vector<std::uint64_t> handed;
+  std::size_t wrongRecords = 0;
+  const QualifyingRecord each = [&](std::uint64_t index, const UserRecord& record) {
+    handed.push_back(index);
+    const std::string_view bytes(record.bytes.data(), record.bytes.size());
+    if (bytes != std::string_view(users).substr(index * 128, 128)) ++wrongRecords;
+  };
+  EXPECT_TRUE(scanned(t, users, "Sysop", each) == want);
+  EXPECT_TRUE(handed == wantHanded) << handed.size() << " handed, " << wantHanded.size() << " due";
+  EXPECT_EQ(wrongRecords, 0u);
   EXPECT_EQ(t.notes.userRecords, static_cast<std::uint64_t>(kRecords));
   EXPECT_EQ(t.notes.qualifyingUsers, static_cast<std::uint64_t>(kRecords - kRecords / 5));
 }

@@ -33,20 +33,24 @@ constexpr int kExitUsage = 2;
 
 constexpr std::uint64_t kDefaultCount = 500;
 constexpr std::uint64_t kMaxCount = 50'000'000;
+constexpr std::uint64_t kMaxDays = 3650;
 constexpr std::size_t kRecordsPerWrite = 8192;  // 1 MiB per write
 
 constexpr char kHelp[] =
-    "usage: mkusers [--count N] [--seed S] FILE\n"
+    "usage: mkusers [--count N] [--seed S] [--days D] FILE\n"
     "Writes N synthetic 128-byte user records to FILE, replacing it.\n"
     "  --count N       number of records, 0 to 50000000 (default 500)\n"
     "  --seed S        generator seed, 0 to 18446744073709551615 (default 1);\n"
     "                  the same count and seed give the same bytes\n"
+    "  --days D        the same board D days later, 0 to 3650 (default 0): each\n"
+    "                  day about a third of the callers call again\n"
     "  -h, --help, /?  show this help and stop\n"
     "  --version       show the version and licence and stop\n";
 
 struct Options {
   std::uint64_t count = kDefaultCount;
   std::uint64_t seed = ranklist::mkusers::kDefaultSeed;
+  std::uint64_t days = 0;
   std::string file;
   std::string text;  // the help or version text asked for, if any
 };
@@ -93,7 +97,7 @@ ParsedArgs parseArgs(int argc, char** argv) {
       continue;
     }
     const std::string_view name = arg.substr(0, arg.find('='));
-    if (name != "--count" && name != "--seed") {
+    if (name != "--count" && name != "--seed" && name != "--days") {
       return {options, "unknown option: " + std::string(arg)};
     }
     std::string_view value;
@@ -105,21 +109,23 @@ ParsedArgs parseArgs(int argc, char** argv) {
       return {options, std::string(name) + " needs a value"};
     }
     const bool isCount = name == "--count";
-    const std::uint64_t max = isCount ? kMaxCount : UINT64_MAX;
+    const bool isDays = name == "--days";
+    const std::uint64_t max = isCount ? kMaxCount : isDays ? kMaxDays : UINT64_MAX;
     const std::optional<std::uint64_t> number = parseNumber(value, max);
     if (!number) {
       return {options, std::string(name) + ": not a number from 0 to " + std::to_string(max) +
                            ": " + std::string(value)};
     }
-    (isCount ? options.count : options.seed) = *number;
+    (isCount ? options.count : isDays ? options.days : options.seed) = *number;
   }
-  if (!haveFile) parsed.error = "missing FILE (usage: mkusers [--count N] [--seed S] FILE)";
+  if (!haveFile)
+    parsed.error = "missing FILE (usage: mkusers [--count N] [--seed S] [--days D] FILE)";
   return parsed;
 }
 
 // Writes the records through one large buffer; returns 0, or the error number of the failure.
 int writeRecords(OutputFile& file, const Options& options) {
-  const UserGenerator generator(options.seed);
+  const UserGenerator generator(options.seed, static_cast<std::uint32_t>(options.days));
   std::vector<std::uint8_t> buffer(kRecordsPerWrite * kRecordSize);
   for (std::uint64_t done = 0; done < options.count;) {
     const std::uint64_t records = std::min<std::uint64_t>(options.count - done, kRecordsPerWrite);

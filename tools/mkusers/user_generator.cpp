@@ -26,6 +26,7 @@ constexpr std::uint64_t kRecordStream = 0x5245434F52440001ull;
 constexpr std::uint64_t kBlockStream = 0x424C4F434B000002ull;
 constexpr std::uint64_t kNameStream = 0x4E414D4500000003ull;
 constexpr std::uint64_t kTownStream = 0x544F574E00000004ull;
+constexpr std::uint64_t kDayStream = 0x4441590000000005ull;
 
 using RecordSpan = std::span<std::uint8_t, kRecordSize>;
 
@@ -173,10 +174,30 @@ void putUserCounts(SplitMix64& rng, RecordSpan record) {
   putCounts(record, calls, downloads, uploads);
 }
 
+// Each day of `days` after the first night, the calls of user `index` that day.
+void moveForward(RecordSpan record, std::uint64_t index, std::uint64_t key, std::uint32_t days) {
+  const auto at = [&](std::size_t offset) {
+    return static_cast<std::uint16_t>(users::decodeCount(record[offset], record[offset + 1]));
+  };
+  std::uint32_t calls = at(users::kCallsOffset);
+  std::uint32_t downloads = at(users::kDownloadsOffset);
+  std::uint32_t uploads = at(users::kUploadsOffset);
+  const bool heavy = calls > 400;
+  for (std::uint32_t day = 1; day <= days; ++day) {
+    SplitMix64 rng(mix64(key ^ mix64(index ^ mix64(day ^ kDayStream))));
+    if (rng.below(100) >= (heavy ? 70u : 30u)) continue;
+    const std::uint32_t today = 1 + rng.below(heavy ? 6 : 3);
+    calls += today;
+    downloads += rng.below(3 * today + 1);
+    if (rng.below(8) == 0) uploads += 1 + rng.below(3);
+  }
+  if (days > 0) putCounts(record, calls, downloads, uploads);
+}
+
 }  // namespace
 
-UserGenerator::UserGenerator(std::uint64_t seed)
-    : key_(mix64(seed)), homeTown_(mix64(key_ ^ kTownStream) % kTownCount) {}
+UserGenerator::UserGenerator(std::uint64_t seed, std::uint32_t days)
+    : key_(mix64(seed)), homeTown_(mix64(key_ ^ kTownStream) % kTownCount), days_(days) {}
 
 RecordKind UserGenerator::kindOf(std::uint64_t index) const {
   if (index == 0) return RecordKind::kSysop;
@@ -220,6 +241,7 @@ void UserGenerator::fill(std::uint64_t index, std::span<std::uint8_t, kRecordSiz
       putTown(rng, out, homeTown_);
       putHistory(rng, out, static_cast<std::int16_t>(10 * (1 + rng.below(3))));
       putUserCounts(rng, out);
+      moveForward(out, index, key_, days_);
       break;
   }
 }

@@ -10,6 +10,12 @@
 // unique within a file, and counts with a skewed spread (many light users, a few heavy
 // ones, far fewer uploads than downloads). Only fixed integer arithmetic is used, so the
 // bytes are the same on every host and with every standard library.
+//
+// A board `days` days later is the same board with each user's counts moved forward night
+// by night: on each day about a third of the users call (a few calls, some downloads, now
+// and then an upload), a heavy caller more often; each count stops at 32767. Day 0 is the
+// board itself, and each day's draws depend on the seed, the record and the day alone, so
+// the file of day N is the file of day N - 1 plus that day's calls.
 
 #include <array>
 #include <cstddef>
@@ -35,7 +41,7 @@ enum class RecordKind { kSysop, kUser, kNewUser, kDeleted };
 // Fills user records for one seed. Cheap to copy; holds no buffers.
 class UserGenerator {
  public:
-  explicit UserGenerator(std::uint64_t seed = kDefaultSeed);
+  explicit UserGenerator(std::uint64_t seed = kDefaultSeed, std::uint32_t days = 0);
 
   // Kind of record `index` (0-based).
   RecordKind kindOf(std::uint64_t index) const;
@@ -53,6 +59,7 @@ class UserGenerator {
  private:
   std::uint64_t key_;     // the seed, mixed
   std::size_t homeTown_;  // where most callers of this board live
+  std::uint32_t days_;    // how many days after the board's first night
 };
 
 }  // namespace ranklist::mkusers

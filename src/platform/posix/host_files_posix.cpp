@@ -142,6 +142,16 @@ void refuseFolder(int fd, Location location) {
   }
 }
 
+// Only regular files (and folders, refused above) are read: a FIFO, socket or device where
+// a file of the run should be is "Device unavailable".
+void refuseDevice(int fd, Location location) {
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw RunFailure(FailureCode::kDeviceUnavailable, location);
+  }
+}
+
 // Whether the process `pid` still runs. kill with no signal: ESRCH is a process that is
 // gone, EPERM one of another user that runs. One that has ended but that no one has waited
 // for yet (a zombie, as a sorter killed with its run becomes where nothing reaps orphans)
@@ -164,9 +174,13 @@ bool processRuns(pid_t pid) {
 class PosixFiles : public HostFiles {
  public:
   HostHandle openForReading(const std::string& path, Location location) override {
-    int fd = openOrFail(path, O_RDONLY, FailureCode::kFileNotFound, FailureCode::kFileNotFound,
-                        location);
+    // Without waiting: a FIFO opened for reading waits for a writer, and a run that hangs
+    // holds the folder's lock for every later night.
+    int fd = openOrFail(path, O_RDONLY | O_NONBLOCK, FailureCode::kFileNotFound,
+                        FailureCode::kFileNotFound, location);
     refuseFolder(fd, location);
+    refuseDevice(fd, location);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return handleOf(fd);
   }
 
