@@ -1,29 +1,27 @@
 #include "users/top_keys.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace ranklist::users {
 
-std::string_view workLineKey(std::string_view line, std::size_t column) {
-  if (column > line.size()) return std::string_view();
-  return line.substr(column - 1, kSortKeyLength);
-}
-
-void TopKeys::add(std::string_view line) {
-  if (line.ends_with("\r\n")) line.remove_suffix(2);
-  // string_view compares as unsigned bytes (char_traits<char>), a prefix below anything
-  // longer: the sorter's order exactly.
-  const std::string_view key = workLineKey(line, column_);
-  if (size_ == kTopKeysKept && key <= this->key(size_ - 1)) return;  // most lines end here
+void TopKeys::insert(std::uint64_t key) {
   std::size_t at = std::min(size_, kTopKeysKept - 1);
-  while (at > 0 && this->key(at - 1) < key) {
+  while (at > 0 && keys_[at - 1] < key) {
     keys_[at] = keys_[at - 1];
     --at;
   }
-  if (!key.empty()) std::memcpy(keys_[at].bytes.data(), key.data(), key.size());
-  keys_[at].size = static_cast<std::uint8_t>(key.size());
+  keys_[at] = key;
   size_ = std::min(size_ + 1, kTopKeysKept);
+}
+
+std::string TopKeys::key(std::size_t k) const {
+  std::string bytes;
+  for (std::size_t i = kSortKeyLength; i-- > 0;) {
+    const auto byte = static_cast<unsigned>(keys_[k] >> (9 * i) & 0x1FF);
+    if (byte == 0) break;
+    bytes += static_cast<char>(byte - 1);
+  }
+  return bytes;
 }
 
 const TopKeys* ScanTops::forColumn(std::size_t column) const {

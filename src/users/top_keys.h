@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "users/work_file_format.h"
@@ -27,24 +28,35 @@ class TopKeys {
  public:
   explicit TopKeys(std::size_t column) : column_(column) {}
 
-  // Takes the key of a work line as written, CR LF included or not.
-  void add(std::string_view line);
+  // Takes the key of a work line as written, CR LF included or not. Most lines end at the
+  // first comparison, so it is made here, on the key packed into one number.
+  void add(std::string_view line) {
+    if (line.ends_with("\r\n")) line.remove_suffix(2);
+    const std::uint64_t key = packed(workLineKey(line, column_));
+    if (size_ == kTopKeysKept && key <= keys_[kTopKeysKept - 1]) return;
+    insert(key);
+  }
 
   std::size_t column() const { return column_; }
   std::size_t size() const { return size_; }
   // The k-th greatest (from 0; k < size()).
-  std::string_view key(std::size_t k) const {
-    return std::string_view(keys_[k].bytes.data(), keys_[k].size);
-  }
+  std::string key(std::size_t k) const;
 
  private:
-  struct Key {
-    std::array<char, kSortKeyLength> bytes{};
-    std::uint8_t size = 0;
-  };
+  // A key as one number that orders as the key does: each byte b as b + 1 in nine bits,
+  // the first the highest, a byte past the key's end as 0.
+  static std::uint64_t packed(std::string_view key) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < kSortKeyLength; ++i) {
+      value = value << 9 | (i < key.size() ? static_cast<unsigned char>(key[i]) + 1u : 0u);
+    }
+    return value;
+  }
+  void insert(std::uint64_t key);
+
   std::size_t column_;
   std::size_t size_ = 0;
-  std::array<Key, kTopKeysKept> keys_{};
+  std::array<std::uint64_t, kTopKeysKept> keys_{};
 };
 
 // The top keys of the three sort passes' columns, as the scan found them.
@@ -58,5 +70,12 @@ struct ScanTops {
   // The pass keyed on `column`; nullptr for a column no pass keys on.
   const TopKeys* forColumn(std::size_t column) const;
 };
+
+// Inline implementation
+
+inline std::string_view workLineKey(std::string_view line, std::size_t column) {
+  if (column > line.size()) return std::string_view();
+  return line.substr(column - 1, kSortKeyLength);
+}
 
 }  // namespace ranklist::users

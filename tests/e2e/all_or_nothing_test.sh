@@ -260,6 +260,27 @@ for signal in INT TERM HUP QUIT; do
   expect_bytes "$S/COLOUR" 'old colour\r\n'
 done
 
+# What is put in place is on the disk first: each file written beside is flushed
+# before it is renamed over the old one, and its folder after the rename.
+scenario "each file put in place is flushed before its rename, its folder after"
+lock_board "$S" 1
+mkdir "$S/www"
+(cd "$S" && env PATH=/usr/bin:/bin strace -f -qq -y -o "$S/trace" \
+  -e trace=fsync,fdatasync,rename,renameat,renameat2 "$REAL_BIN/ranklist" --html www/top.html \
+  >"$S/out" 2>"$S/err" </dev/null)
+expect_status 0 $?
+for name in BLT5 BLT5C www/top.html; do
+  CURRENT="flushed around the rename of $name"
+  folder=$(cd "$S/$(dirname "$name")" && pwd -P)
+  file=$(basename "$name")
+  line=$(grep -n "rename.*\"$folder/\.$file\.[0-9]*\.[0-9]*\", \"$folder/$file\"" "$S/trace" | head -n 1 | cut -d: -f1)
+  [ -n "$line" ] || { fail "no rename of $name: $(grep -c rename "$S/trace") renames"; continue; }
+  head -n "$line" "$S/trace" | grep -q "fsync([0-9]*<$folder/\.$file\.[0-9]*\.[0-9]*>)" ||
+    fail "$name's file was not flushed before its rename"
+  tail -n +"$line" "$S/trace" | grep -q "fsync([0-9]*<$folder>)" ||
+    fail "$name's folder was not flushed after its rename"
+done
+
 # What processes that no longer run left beside the bulletins and the work file
 # is removed by the next run; a live process's files, and every other name, stay.
 scenario "leftovers of dead processes are removed"

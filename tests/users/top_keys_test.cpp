@@ -22,7 +22,7 @@ std::vector<std::string> keptKeys(const TopKeys& top) {
 // from the whole range and few distinct values, so ties and short keys are common.
 TEST(TopKeys, KeepsTheTwentyGreatestKeysAsTheSorterOrdersThem) {
   std::mt19937 random(27);
-  const std::string alphabet = std::string(" 09") + "\x80\xff";
+  const std::string alphabet = std::string(" 09", 3) + std::string("\0\x80\xff", 3);
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
     TopKeys top(kUploadsKeyColumn);

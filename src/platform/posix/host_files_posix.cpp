@@ -90,6 +90,20 @@ std::string userName(uid_t uid) {
   return found ? std::string(found->pw_name) : std::to_string(uid);
 }
 
+// Flushes the file or folder `path` (opened with `flags`) to the disk: 0, or the host's error.
+// A file system that cannot flush a folder (EINVAL) has nothing to flush.
+int flushed(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return errno;
+  int done;
+  do {
+    done = ::fsync(fd);
+  } while (done != 0 && errno == EINTR);
+  const int error = done == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
 // Whether `old` is a plain file of ours with one name that we may write: one that may be
 // replaced by another file under its name without anyone but us noticing.
 bool replaceable(const std::string& path, const struct stat& old) {
@@ -245,13 +259,19 @@ class PosixFiles : public HostFiles {
   }
 
   void putInPlace(const std::string& beside, const std::string& path, Location location) override {
-    if (::rename(beside.c_str(), path.c_str()) != 0) {
-      const int error = errno;
+    // On the disk before it takes the name, and the folder's new entry after: a power cut
+    // then leaves the old file or the new one, never an empty or torn one, whatever the
+    // file system's habits with renames.
+    int error = flushed(beside, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (error == 0 && ::rename(beside.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
       ::unlink(beside.c_str());
       forgetBeside(beside);
       throwErrno(error, FailureCode::kPathFileAccessError, location);
     }
     forgetBeside(beside);
+    error = flushed(folderOf(path), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (error != 0) throwErrno(error, FailureCode::kPathFileAccessError, location);
   }
 
   void discard(const std::string& beside) override {
