@@ -116,7 +116,7 @@ class RunSequenceHistory : public ::testing::Test {
     }
     RunNotes notes;
     try {
-      runBulletinGenerator(files, screen, clock, commands, {std::nullopt, std::string("top.json")},
+      runBulletinGenerator(files, screen, clock, commands, {std::nullopt, std::string("top.json"), std::nullopt},
                            history::HistoryRequest{historyPath, 7, std::string("WEEK")}, notes);
     } catch (const RunFailure& failure) {
       FakeStopOutput stop;

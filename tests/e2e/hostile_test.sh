@@ -124,26 +124,30 @@ expect_file_bytes "$S/BLT5" "$SCRATCH/old.plain"
 expect_file_bytes "$S/BLT5C" "$SCRATCH/old.colour"
 expect_entries "$S" RANKLIST.CFG USERS.DAT USERTEMP.PRN BLT5 BLT5C out err
 
-# Where the host lets us mount a small tmpfs (root, outside most containers),
-# the same on a disk that is really full: filled, then three pages freed, room
-# for the work file and the sorter's copy but not for both bulletins.
+# The same on a disk that is really full (a small tmpfs in a mount namespace of its own):
+# filled, then three pages freed, room for the work file and the sorter's copy but not for
+# both bulletins.
 scenario "really full disk at the bulletin write"
 mkdir -p "$S/disk"
-if mount -t tmpfs -o size=256k tmpfs "$S/disk" 2>/dev/null; then
-  cp "$SCRATCH/USERS.DAT" "$SCRATCH/RANKLIST.CFG" "$S/disk/"
-  cp "$SCRATCH/old.plain" "$S/disk/BLT5"
-  cp "$SCRATCH/old.colour" "$S/disk/BLT5C"
-  head -c 1M /dev/zero >"$S/disk/fill" 2>/dev/null
-  truncate -s -12K "$S/disk/fill"
-  (cd "$S/disk" && "$BIN/ranklist" >"$S/out" 2>"$S/err" </dev/null)
-  expect_status 61 $?
+if have_private_mounts "$S/disk" 256k; then
+  "${NAMESPACE[@]}" bash -c '
+    mount -t tmpfs -o size=256k tmpfs "$1/disk" || exit 1
+    cp "$2/USERS.DAT" "$2/RANKLIST.CFG" "$1/disk/"
+    cp "$2/old.plain" "$1/disk/BLT5"
+    cp "$2/old.colour" "$1/disk/BLT5C"
+    head -c 1M /dev/zero >"$1/disk/fill" 2>/dev/null
+    truncate -s -12K "$1/disk/fill"
+    (cd "$1/disk" && timeout 120 "$3/ranklist" >"$1/out" 2>"$1/err" </dev/null)
+    echo $? >"$1/status"
+    cp "$1/disk/BLT5" "$1/after.plain" && cp "$1/disk/BLT5C" "$1/after.colour"
+    ls -A "$1/disk" | tr "\n" " " >"$1/entries"' _ "$S" "$SCRATCH" "$BIN" ||
+    fail "the disk could not be made"
+  findmnt --mountpoint "$S/disk" >/dev/null && fail "the disk is still mounted"
+  expect_status 61 "$(cat "$S/status")"
   expect_diagnosis "$S/err"
-  expect_file_bytes "$S/disk/BLT5" "$SCRATCH/old.plain"
-  expect_file_bytes "$S/disk/BLT5C" "$SCRATCH/old.colour"
-  expect_entries "$S/disk" RANKLIST.CFG USERS.DAT USERTEMP.PRN BLT5 BLT5C fill
-  umount "$S/disk"
-else
-  echo "note: no tmpfs can be mounted here; the file size limit above stands for it" >&2
+  expect_file_bytes "$S/after.plain" "$SCRATCH/old.plain"
+  expect_file_bytes "$S/after.colour" "$SCRATCH/old.colour"
+  expect_bytes "$S/entries" 'BLT5 BLT5C RANKLIST.CFG USERS.DAT USERTEMP.PRN fill '
 fi
 
 # Fixed names are found in any letter case, and only so: a work file left as

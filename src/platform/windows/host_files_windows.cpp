@@ -84,25 +84,6 @@ bool replaceable(const std::wstring& name, DWORD attributes) {
   return oneName;
 }
 
-// The file's identity (volume serial number, file index), where the host gives it.
-std::optional<std::pair<DWORD, std::uint64_t>> identityOf(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
-  return std::pair{info.dwVolumeSerialNumber,
-                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-// Whether `name` still leads to the open file `file`.
-bool sameFile(HANDLE file, const std::wstring& name) {
-  const HANDLE now = ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (now == INVALID_HANDLE_VALUE) return false;
-  const auto held = identityOf(file);
-  const bool same = held && held == identityOf(now);
-  ::CloseHandle(now);
-  return same;
-}
-
 std::uint64_t sizeOf(HANDLE file) {
   LARGE_INTEGER size;
   return ::GetFileSizeEx(file, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
