@@ -102,10 +102,7 @@ expect_file_bytes "$S/BLT5C" "$CLEAN/two/BLT5C"
 # opened in place, after the plain bulletin's file beside it is made.
 slowed_colour() {
   printf 'old colour\r\n' >"$1/COLOUR" && rm -f "$1/BLT5C" && ln "$1/COLOUR" "$1/BLT5C"
-  # LeakSanitizer cannot stop a traced process to look for leaks: a sanitized build's traced
-  # runs go without that one check.
-  SLOWED=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    strace -f -qq -o /dev/null -P "$1/BLT5C" -e trace=openat
+  SLOWED=(env "$TRACED_ASAN" strace -f -qq -o /dev/null -P "$1/BLT5C" -e trace=openat
     -e inject=openat:delay_enter=$(($2 * 1000000)))
 }
 
@@ -265,7 +262,7 @@ done
 scenario "each file put in place is flushed before its rename, its folder after"
 lock_board "$S" 1
 mkdir "$S/www"
-(cd "$S" && env PATH=/usr/bin:/bin strace -f -qq -y -o "$S/trace" \
+(cd "$S" && env PATH=/usr/bin:/bin "$TRACED_ASAN" strace -f -qq -y -o "$S/trace" \
   -e trace=fsync,fdatasync,rename,renameat,renameat2 "$REAL_BIN/ranklist" --html www/top.html \
   >"$S/out" 2>"$S/err" </dev/null)
 expect_status 0 $?

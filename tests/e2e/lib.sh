@@ -74,6 +74,11 @@ scenario() {
   chmod 777 "$S"
 }
 
+# TRACED_ASAN: the environment setting for a run under strace. LeakSanitizer cannot stop a
+# traced process to look for its leaks, so a sanitized build's traced runs go without that one
+# check (env "$TRACED_ASAN" strace ...); other builds ignore it.
+TRACED_ASAN="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 # NAMESPACE: runs its arguments in a mount namespace of their own (mapped to root for a
 # plain user), so a scenario may mount a small tmpfs without touching the machine's mounts.
 NAMESPACE=(unshare --mount --propagation private)
