@@ -70,14 +70,12 @@ descendants() {
   done
 }
 
-# kill_tree PID...: each PID stopped, then killed with everything it started.
+# kill_tree PID [SPARED]: PID stopped, then killed with everything it started, all but SPARED
+# and what that started.
 kill_tree() {
-  local pid
-  for pid in "$@"; do
-    kill -STOP "$pid" 2>/dev/null
-    # shellcheck disable=SC2046
-    kill -KILL $(descendants "$pid") "$pid" 2>/dev/null
-  done
+  kill -STOP "$1" 2>/dev/null
+  # shellcheck disable=SC2046
+  kill -KILL $(descendants "$1" "${2:-}") "$1" 2>/dev/null
 }
 
 # wait_for PID WHAT [SECONDS]: the exit status of PID, a process this shell started, waited
@@ -122,10 +120,8 @@ start_watchdog() {
       if [ "$SECONDS" -ge "$deadline" ]; then
         CURRENT=$(cat "$SCRATCH/scenario" 2>/dev/null || echo "(none)")
         fail "the script was still running after $SCRIPT_SECONDS s, in this scenario; killed"
-        kill -STOP "$script" 2>/dev/null
-        # shellcheck disable=SC2046
-        kill -KILL $(descendants "$script" "$watchdog") "$script" 2>/dev/null
         echo "scratch kept in $SCRATCH" >&2
+        kill_tree "$script" "$watchdog"
         exit 1
       fi
       sleep 1
