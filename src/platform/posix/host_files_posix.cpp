@@ -78,8 +78,8 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The user database's name of `uid`, else its number.
-std::string userName(uid_t uid) {
+// The user database's name of `uid`, where it has one.
+std::optional<std::string> accountName(uid_t uid) {
   std::vector<char> buffer(4096);
   struct passwd entry;
   struct passwd* found = nullptr;
@@ -87,8 +87,12 @@ std::string userName(uid_t uid) {
          buffer.size() < (std::size_t{1} << 20)) {
     buffer.resize(buffer.size() * 2);
   }
-  return found ? std::string(found->pw_name) : std::to_string(uid);
+  if (found == nullptr) return std::nullopt;
+  return std::string(found->pw_name);
 }
+
+// The user database's name of `uid`, else its number.
+std::string userName(uid_t uid) { return accountName(uid).value_or(std::to_string(uid)); }
 
 // Flushes the file or folder `path` (opened with `flags`) to the disk: 0, or the host's error.
 // A file system that cannot flush a folder (EINVAL) has nothing to flush.
@@ -156,16 +160,6 @@ void refuseFolder(int fd, Location location) {
   }
 }
 
-// Only regular files (and folders, refused above) are read: a FIFO, socket or device where
-// a file of the run should be is "Device unavailable".
-void refuseDevice(int fd, Location location) {
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw RunFailure(FailureCode::kDeviceUnavailable, location);
-  }
-}
-
 // Whether the process `pid` still runs. kill with no signal: ESRCH is a process that is
 // gone, EPERM one of another user that runs. One that has ended but that no one has waited
 // for yet (a zombie, as a sorter killed with its run becomes where nothing reaps orphans)
@@ -188,13 +182,12 @@ bool processRuns(pid_t pid) {
 class PosixFiles : public HostFiles {
  public:
   HostHandle openForReading(const std::string& path, Location location) override {
-    // Without waiting: a FIFO opened for reading waits for a writer, and a run that hangs
-    // holds the folder's lock for every later night.
-    int fd = openOrFail(path, O_RDONLY | O_NONBLOCK, FailureCode::kFileNotFound,
-                        FailureCode::kFileNotFound, location);
+    // Without waiting (openOrFail): a FIFO opened for reading waits for a writer, and a run
+    // that hangs holds the folder's lock for every later night. A FIFO, socket or device is
+    // "Device unavailable" there.
+    int fd = openOrFail(path, O_RDONLY, FailureCode::kFileNotFound, FailureCode::kFileNotFound,
+                        location);
     refuseFolder(fd, location);
-    refuseDevice(fd, location);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return handleOf(fd);
   }
 
@@ -362,13 +355,8 @@ class PosixFiles : public HostFiles {
     struct stat found;
     if (::lstat(path.c_str(), &found) != 0) return {};
     const std::string uid = "uid " + std::to_string(found.st_uid);
-    struct passwd entry;
-    struct passwd* known = nullptr;
-    char text[4096];
-    if (::getpwuid_r(found.st_uid, &entry, text, sizeof text, &known) != 0 || known == nullptr) {
-      return uid;
-    }
-    return std::string("user ") + known->pw_name + " (" + uid + ")";
+    const std::optional<std::string> name = accountName(found.st_uid);
+    return name ? "user " + *name + " (" + uid + ")" : uid;
   }
 
   LockState lockExclusive(const std::string& path, HostHandle& held,
