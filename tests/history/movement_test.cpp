@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "snapshot_user.h"
 #include "work_line_oracle.h"
 
 namespace ranklist::history {
@@ -12,13 +13,10 @@ namespace {
 
 using ranklist::testing::rightJustified;
 
-SnapshotUser user(std::uint32_t record, std::string name, std::uint16_t calls) {
-  SnapshotUser u;
-  u.record = record;
-  u.name.fill(' ');
-  std::copy(name.begin(), name.end(), u.name.begin());
-  u.counts = {calls, static_cast<std::uint16_t>(2 * calls), static_cast<std::uint16_t>(3 * calls)};
-  return u;
+SnapshotUser user(std::uint32_t record, const std::string& name, std::uint16_t calls) {
+  return testing::snapshotUser(
+      record, name,
+      {calls, static_cast<std::uint16_t>(2 * calls), static_cast<std::uint16_t>(3 * calls)});
 }
 
 // Each table lists `order`'s users with the count of that table, as the sorter gives

@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "snapshot_user.h"
+
 namespace ranklist::history {
 namespace {
 
-SnapshotUser user(std::uint32_t record, std::string name, Counts counts) {
-  SnapshotUser u;
-  u.record = record;
-  u.name.fill(' ');
-  std::copy(name.begin(), name.end(), u.name.begin());
-  u.counts = counts;
-  return u;
+SnapshotUser user(std::uint32_t record, const std::string& name, Counts counts) {
+  return testing::snapshotUser(record, name, counts);
 }
 
 TEST(Gain, IsTheUnsignedDifferenceOrTheNewValueWhereTheCountFell) {
